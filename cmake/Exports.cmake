@@ -97,3 +97,16 @@ int main() {
   add_executable(${target}_export_check ${table})
   target_link_libraries(${target}_export_check PRIVATE ${target})
 endfunction()
+
+# gs_check_binary(<target> [<export list>]): a test that looks at the built
+# Windows binary's import table (system DLLs only) and, given a list, its
+# export table (exactly the listed names, aliases at one address).
+function(gs_check_binary target)
+  if(NOT WIN32 OR NOT GS_BUILD_TESTS)
+    return()
+  endif()
+  find_program(GS_OBJDUMP NAMES ${CMAKE_OBJDUMP} i686-w64-mingw32-objdump objdump)
+  add_test(NAME ${target}_binary_check
+           COMMAND bash ${PROJECT_SOURCE_DIR}/tools/check-binary.sh $<TARGET_FILE:${target}> ${ARGN})
+  set_tests_properties(${target}_binary_check PROPERTIES ENVIRONMENT "OBJDUMP=${GS_OBJDUMP}" LABELS "wine;binary")
+endfunction()

@@ -1,0 +1,20 @@
+// Attachment to the host runtime's DirectX 7 objects.
+#pragma once
+
+#include "core/export.h"
+#include "core/library_state.h"
+
+// Stores the runtime's objects, installs the seven interceptors, caches the
+// device's capabilities and keeps a reference to its render target.
+// 0 on success and on refusal (already attached, or a zero argument); the
+// failing HRESULT when GetCaps or GetRenderTarget fails, in which case the
+// interceptors are withdrawn again and the library stays detached.
+VX_EXPORT int32_t SetSystemProperties(dx::IDirect3D7* direct3D, dx::IDirect3DDevice7* device,
+                                      dx::IDirectDraw7* directDraw, uint32_t hostValue4, uint32_t hostValue5);
+
+// Gives the seven slots back, releases the saved render target and detaches.
+// 1 when it detached, 0 when the library was not attached.
+VX_EXPORT int32_t RemoveSystemProperties();
+
+// The library's last-error value; no operation changes it, so always 0.
+VX_EXPORT int32_t MyLastError();

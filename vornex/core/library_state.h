@@ -1,0 +1,108 @@
+// LibraryState: vornex's one process-wide state record.
+//
+// Zero at load, never allocated, never freed. The DirectX objects it stores
+// are borrowed from the host runtime; the only reference it owns is
+// savedRenderTarget. Not thread-safe: every export and every interceptor runs
+// on the host runtime's rendering thread.
+#pragma once
+
+#include <cstring>
+
+#include "core/dx7.h"
+
+namespace vx {
+
+// The seven method-table slots that carry interceptors.
+enum Slot : int {
+    kSlotBeginScene,              // IDirect3DDevice7, slot 5
+    kSlotEndScene,                // IDirect3DDevice7, slot 6
+    kSlotMultiplyTransform,       // IDirect3DDevice7, slot 14
+    kSlotSetRenderState,          // IDirect3DDevice7, slot 20
+    kSlotDrawIndexedPrimitiveVB,  // IDirect3DDevice7, slot 32
+    kSlotSetTextureStageState,    // IDirect3DDevice7, slot 37
+    kSlotCreateSurface,           // IDirectDraw7, slot 6
+    kSlotCount
+};
+
+// The objects' own entry points, called by the interceptors (never through the
+// patched table, so an interceptor cannot re-enter itself).
+struct SavedEntryPoints {
+    decltype(dx::IDirect3DDevice7Vtbl::BeginScene) BeginScene;
+    decltype(dx::IDirect3DDevice7Vtbl::EndScene) EndScene;
+    decltype(dx::IDirect3DDevice7Vtbl::MultiplyTransform) MultiplyTransform;
+    decltype(dx::IDirect3DDevice7Vtbl::SetRenderState) SetRenderState;
+    decltype(dx::IDirect3DDevice7Vtbl::DrawIndexedPrimitiveVB) DrawIndexedPrimitiveVB;
+    decltype(dx::IDirect3DDevice7Vtbl::SetTextureStageState) SetTextureStageState;
+    decltype(dx::IDirectDraw7Vtbl::CreateSurface) CreateSurface;
+};
+
+constexpr int kRecordTableSize = 32;
+
+struct LibraryState {
+    dx::IDirect3D7* direct3D;
+    dx::IDirect3DDevice7* device;
+    dx::IDirectDraw7* directDraw;
+    uint32_t hostValue4;
+    uint32_t hostValue5;
+    dx::D3DDEVICEDESC7 deviceDesc;           // read once at attachment
+    dx::IDirectDrawSurface7* savedRenderTarget;  // owns one reference while attached
+    uint32_t attached;
+    SavedEntryPoints saved;
+
+    // Where each interceptor sits: the slot's address in the method table it
+    // was written into, or null. A slot that another program patched after us
+    // cannot be given back at detachment; its interceptor stays in that
+    // program's chain and keeps forwarding to `saved` (see attach.cpp).
+    void** slotAddress[kSlotCount];
+
+    // Render-state and transform locks.
+    uint32_t lockZBuffer;
+    uint32_t lockZWrites;
+    uint32_t lockSrcBlend;
+    uint32_t lockDestBlend;
+    uint32_t lockAlphaBlending;
+    uint32_t lockLights;
+    uint32_t lockMultiplyTransform;
+
+    uint32_t renderBlackPending;
+    uint8_t renderTextureRequest;
+    uint8_t bumpTextureRequest;
+    uint8_t renderBumpTexture;
+    uint8_t bumpLuminance;
+    // Bump-environment values, kept as the bit patterns of their floats.
+    uint32_t bumpMat00;
+    uint32_t bumpMat01;
+    uint32_t bumpMat10;
+    uint32_t bumpMat11;
+    uint32_t bumpLScale;
+    uint32_t bumpLOffset;
+
+    uint32_t recording;
+    int32_t recordCount;
+    uint32_t recordTable[kRecordTableSize];
+
+    int32_t gCounter;
+    int32_t lastError;
+};
+
+extern LibraryState state;
+
+// The surface description initialiser: all 124 bytes zero, dwSize 124,
+// dwFlags and ddsCaps.dwCaps as given, ddpfPixelFormat.dwSize 32.
+inline void InitSurfaceDesc(dx::DDSURFACEDESC2& desc, dx::DWORD flags, dx::DWORD caps) {
+    std::memset(&desc, 0, sizeof desc);
+    desc.dwSize = sizeof(dx::DDSURFACEDESC2);
+    desc.dwFlags = flags;
+    desc.ddsCaps.dwCaps = caps;
+    desc.ddpfPixelFormat.dwSize = sizeof(dx::DDPIXELFORMAT);
+}
+
+// A D3DDEVICEDESC7 ready for IDirect3DDevice7::GetCaps: zero, with the sizes
+// of its two primitive-caps members set.
+inline void InitDeviceDesc(dx::D3DDEVICEDESC7& desc) {
+    std::memset(&desc, 0, sizeof desc);
+    desc.dpcLineCaps.dwSize = sizeof(dx::D3DPRIMCAPS);
+    desc.dpcTriCaps.dwSize = sizeof(dx::D3DPRIMCAPS);
+}
+
+}  // namespace vx

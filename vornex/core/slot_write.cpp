@@ -1,0 +1,24 @@
+#include "core/slot_write.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
+namespace vx {
+
+bool WriteSlot(void** slot, void* value) {
+#if defined(_WIN32)
+    DWORD old = 0;
+    if (!VirtualProtect(slot, sizeof(void*), PAGE_EXECUTE_READWRITE, &old)) return false;
+    *slot = value;
+    DWORD ignored = 0;
+    VirtualProtect(slot, sizeof(void*), old, &ignored);
+    return true;
+#else
+    // Natively the only method tables are the test double's, in writable memory.
+    *slot = value;
+    return true;
+#endif
+}
+
+}  // namespace vx

@@ -1,0 +1,12 @@
+// Writing one method-table slot.
+#pragma once
+
+namespace vx {
+
+// Stores `value` in `*slot`. Method tables of real DirectX objects live in
+// read-only pages, so on Windows the page is made writable for the one write
+// and its protection put back. False when the page could not be made writable
+// (nothing was written).
+bool WriteSlot(void** slot, void* value);
+
+}  // namespace vx
