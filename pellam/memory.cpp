@@ -4,8 +4,11 @@
 #include <cpuid.h>
 #include <emmintrin.h>
 
+#include "copy.h"
 #include "raw.h"
 
+using pellam::CopyWithoutVectors;
+using pellam::Disjoint;
 using pellam::Load;
 using pellam::Store;
 
@@ -44,42 +47,85 @@ void CopySmall(Byte* destination, const Byte* source, uint32_t count) {
     }
 }
 
-// Disjoint ranges of 16 bytes or more: 16-byte moves, aligned on the
-// destination, with the first and last 16 bytes moved unaligned (they may
-// rewrite bytes of the aligned middle with the same values).
-__attribute__((target("sse2"))) void CopyVectors(Byte* destination, const Byte* source, uint32_t count) {
-    const __m128i head = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source));
-    const __m128i tail = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + count - 16));
-    Byte* const end = destination + count;
-    const uint32_t skip = 16 - (reinterpret_cast<uintptr_t>(destination) & 15);
-    Byte* d = destination + skip;
-    const Byte* s = source + skip;
-    uint32_t left = count - skip;
-    for (; left >= 64; left -= 64, s += 64, d += 64) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16));
-        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 32));
-        const __m128i e = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 48));
-        _mm_store_si128(reinterpret_cast<__m128i*>(d), a);
-        _mm_store_si128(reinterpret_cast<__m128i*>(d + 16), b);
-        _mm_store_si128(reinterpret_cast<__m128i*>(d + 32), c);
-        _mm_store_si128(reinterpret_cast<__m128i*>(d + 48), e);
-    }
-    for (; left >= 16; left -= 16, s += 16, d += 16)
-        _mm_store_si128(reinterpret_cast<__m128i*>(d), _mm_loadu_si128(reinterpret_cast<const __m128i*>(s)));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(destination), head);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(end - 16), tail);
-}
-
 // Whether the processor has 16-byte integer moves; 32-bit Windows may still
-// run on one without them, where the word loop serves.
+// run on one without them, where the word copies serve.
 bool ProcessorHasSse2() {
     unsigned eax, ebx, ecx, edx;
     return __get_cpuid(1, &eax, &ebx, &ecx, &edx) && (edx & bit_SSE2);
 }
 const bool kHasSse2 = ProcessorHasSse2();
 
+#define PELLAM_SSE2 __attribute__((target("sse2")))
+PELLAM_SSE2 inline __m128i Load16(const Byte* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); }
+PELLAM_SSE2 inline void Store16(Byte* at, __m128i value) { _mm_storeu_si128(reinterpret_cast<__m128i*>(at), value); }
+
+// 16 to 64 bytes between disjoint ranges: the first and last 16 or 32 bytes,
+// which may overlap in the middle.
+PELLAM_SSE2 inline void CopyUpTo64(Byte* destination, const Byte* source, uint32_t count) {
+    Byte* const end = destination + count;
+    const Byte* const source_end = source + count;
+    if (count <= 32) {
+        const __m128i head = Load16(source), tail = Load16(source_end - 16);
+        Store16(destination, head);
+        Store16(end - 16, tail);
+    } else {
+        const __m128i a = Load16(source), b = Load16(source + 16);
+        const __m128i c = Load16(source_end - 32), d = Load16(source_end - 16);
+        Store16(destination, a);
+        Store16(destination + 16, b);
+        Store16(end - 32, c);
+        Store16(end - 16, d);
+    }
+}
+
+// More than 64 bytes between disjoint ranges: the middle in 16-byte moves
+// aligned on the destination, then the first and last 16 bytes unaligned
+// (rewriting a few bytes of the middle with the same values).
+PELLAM_SSE2 void CopyLarge(Byte* destination, const Byte* source, uint32_t count) {
+    const __m128i head = Load16(source), tail = Load16(source + count - 16);
+    const uint32_t skip = 16 - (reinterpret_cast<uintptr_t>(destination) & 15);
+    Byte* d = destination + skip;
+    const Byte* s = source + skip;
+    uint32_t left = count - skip;
+    for (; left >= 64; left -= 64, s += 64, d += 64) {
+        const __m128i a = Load16(s), b = Load16(s + 16), c = Load16(s + 32), e = Load16(s + 48);
+        _mm_store_si128(reinterpret_cast<__m128i*>(d), a);
+        _mm_store_si128(reinterpret_cast<__m128i*>(d + 16), b);
+        _mm_store_si128(reinterpret_cast<__m128i*>(d + 32), c);
+        _mm_store_si128(reinterpret_cast<__m128i*>(d + 48), e);
+    }
+    for (; left >= 16; left -= 16, s += 16, d += 16) _mm_store_si128(reinterpret_cast<__m128i*>(d), Load16(s));
+    Store16(destination, head);
+    Store16(destination + count - 16, tail);
+}
+
+// Every copy but the common one, out of line so that MemCopy itself stays a
+// few instructions without register saves.
+PELLAM_SSE2 __attribute__((noinline)) void CopyOther(Byte* destination, const Byte* source, uint32_t count,
+                                                     bool disjoint) {
+    if (!kHasSse2)
+        CopyWithoutVectors(destination, source, count, disjoint);
+    else if (!disjoint)
+        CopyForward(destination, source, count);
+    else if (count < 16)
+        CopySmall(destination, source, count);
+    else if (count <= 64)
+        CopyUpTo64(destination, source, count);
+    else
+        CopyLarge(destination, source, count);
+}
+
 }  // namespace
+
+// MemCopy on a processor without SSE2. Out of line and without the SSE2
+// target, so the compiler cannot bring vector instructions into it.
+__attribute__((noinline)) void pellam::CopyWithoutVectors(Byte* destination, const Byte* source, uint32_t count,
+                                                          bool disjoint) {
+    if (disjoint && count < 16)
+        CopySmall(destination, source, count);
+    else
+        CopyForward(destination, source, count);
+}
 
 extern "C" {
 
@@ -92,19 +138,17 @@ int32_t PELLAM_CALL PeekMemShort(uint32_t address) { return Load<int16_t>(addres
 int32_t PELLAM_CALL PeekMemByte(uint32_t address) { return Load<uint8_t>(address); }
 float PELLAM_CALL PeekMemFloat(uint32_t address) { return Load<float>(address); }
 
-void PELLAM_CALL MemCopy(uint32_t source, uint32_t destination, uint32_t count) {
+// Compiled for SSE2 so that the common copy, 16 to 64 bytes, is inlined and a
+// 64-byte copy costs little more than the call; a processor without SSE2 never
+// reaches a vector instruction.
+PELLAM_SSE2 void PELLAM_CALL MemCopy(uint32_t source, uint32_t destination, uint32_t count) {
     auto* const to = static_cast<Byte*>(pellam::At(destination));
     const auto* const from = static_cast<const Byte*>(pellam::At(source));
-    // Modulo 2^32, as the addresses themselves: each range starts outside the other.
-    const bool disjoint = destination - source >= count && source - destination >= count;
-    if (!disjoint)
-        CopyForward(to, from, count);
-    else if (count < 16)
-        CopySmall(to, from, count);
-    else if (kHasSse2)
-        CopyVectors(to, from, count);
+    const bool disjoint = Disjoint(source, destination, count);
+    if (count - 16 <= 64 - 16 && disjoint && kHasSse2)
+        CopyUpTo64(to, from, count);
     else
-        CopyForward(to, from, count);
+        CopyOther(to, from, count, disjoint);
 }
 
 }  // extern "C"

@@ -21,21 +21,17 @@ void(PELLAM_CALL* volatile pellam_copy)(uint32_t, uint32_t, uint32_t) = MemCopy;
 
 uint32_t AddressOf(const void* pointer) { return uint32_t(reinterpret_cast<uintptr_t>(pointer)); }
 
-// Nanoseconds per copy, the best of several rounds.
-double Time(bool pellam, uint8_t* destination, const uint8_t* source, uint32_t size, uint32_t copies) {
-    double best = 1e300;
-    for (int round = 0; round < 7; ++round) {
-        const auto start = Clock::now();
-        if (pellam) {
-            const uint32_t from = AddressOf(source), to = AddressOf(destination);
-            for (uint32_t i = 0; i < copies; ++i) pellam_copy(from, to, size);
-        } else {
-            for (uint32_t i = 0; i < copies; ++i) c_memcpy(destination, source, size);
-        }
-        const std::chrono::duration<double, std::nano> elapsed = Clock::now() - start;
-        best = std::min(best, elapsed.count() / copies);
+// Nanoseconds per copy of one round.
+double Round(bool pellam, uint8_t* destination, const uint8_t* source, uint32_t size, uint32_t copies) {
+    const auto start = Clock::now();
+    if (pellam) {
+        const uint32_t from = AddressOf(source), to = AddressOf(destination);
+        for (uint32_t i = 0; i < copies; ++i) pellam_copy(from, to, size);
+    } else {
+        for (uint32_t i = 0; i < copies; ++i) c_memcpy(destination, source, size);
     }
-    return best;
+    const std::chrono::duration<double, std::nano> elapsed = Clock::now() - start;
+    return elapsed.count() / copies;
 }
 
 }  // namespace
@@ -48,11 +44,15 @@ int main() {
         uint8_t* source = source_memory.data() + (64 - AddressOf(source_memory.data()) % 64) % 64;
         uint8_t* destination = destination_memory.data() + (64 - AddressOf(destination_memory.data()) % 64) % 64;
         for (uint32_t i = 0; i < size; ++i) source[i] = uint8_t(i * 7);
-        // About 256 MiB moved per round.
-        const uint32_t copies = std::max<uint32_t>(64, (256u << 20) / size);
-        Time(true, destination, source, size, copies / 8);  // warm caches and clocks
-        const double c = Time(false, destination, source, size, copies);
-        const double p = Time(true, destination, source, size, copies);
+        // About 32 MiB moved per round; the two copies take turns, and the best
+        // round of each counts, so that a busy machine slows both alike.
+        const uint32_t copies = std::max<uint32_t>(16, (32u << 20) / size);
+        Round(true, destination, source, size, copies);  // warm caches and clocks
+        double c = 1e300, p = 1e300;
+        for (int round = 0; round < 25; ++round) {
+            c = std::min(c, Round(false, destination, source, size, copies));
+            p = std::min(p, Round(true, destination, source, size, copies));
+        }
         if (std::memcmp(destination, source, size) != 0) {
             std::printf("MemCopy copied %u bytes wrongly\n", unsigned(size));
             return 1;

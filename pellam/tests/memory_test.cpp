@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "memcopy_cases.h"
 #include "pellam_api.h"
 
 namespace {
@@ -142,8 +143,8 @@ std::vector<uint8_t> Pattern(size_t size, unsigned seed) {
     return bytes;
 }
 
-TEST(MemCopy, CopiesExactlyCountBytesFromTheFirstArgumentToTheSecond) {
-    const auto& api = Pellam();
+TEST_P(CopyRoutine, CopiesExactlyCountBytesFromTheFirstArgumentToTheSecond) {
+    const CopyFunction copy = GetParam().copy;
     constexpr size_t kGuard = 32;
     std::vector<uint32_t> counts;
     for (uint32_t n = 0; n <= 72; ++n) counts.push_back(n);
@@ -156,8 +157,8 @@ TEST(MemCopy, CopiesExactlyCountBytesFromTheFirstArgumentToTheSecond) {
                 std::vector<uint8_t> destination(count + 2 * kGuard, 0x5A);
                 auto expected = destination;
                 std::memcpy(expected.data() + kGuard + destination_offset, source.data() + kGuard + source_offset, count);
-                api.MemCopy(AddressOf(source.data() + kGuard + source_offset),
-                            AddressOf(destination.data() + kGuard + destination_offset), count);
+                copy(AddressOf(source.data() + kGuard + source_offset),
+                     AddressOf(destination.data() + kGuard + destination_offset), count);
                 ASSERT_EQ(destination, expected)
                     << "count " << count << ", offsets " << source_offset << "/" << destination_offset;
                 ASSERT_EQ(source, original) << "the source changed, count " << count;
@@ -174,8 +175,8 @@ TEST(MemCopy, SevenBytesLeaveTheEighthAlone) {
     EXPECT_EQ(0, std::memcmp(destination, expected, 8));
 }
 
-TEST(MemCopy, OverlappingRangesRunWordByWordFromTheLowestAddress) {
-    const auto& api = Pellam();
+TEST_P(CopyRoutine, OverlappingRangesRunWordByWordFromTheLowestAddress) {
+    const CopyFunction copy = GetParam().copy;
     // Destination above the source repeats what was just written; below it the
     // copy behaves like a move.
     for (int shift : {1, 2, 3, 4, 5, 8, 17, -1, -4, -16, -33}) {
@@ -184,15 +185,21 @@ TEST(MemCopy, OverlappingRangesRunWordByWordFromTheLowestAddress) {
             auto expected = memory;
             const size_t source = 64, destination = size_t(64 + shift);
             CopyWordsThenBytes(expected.data() + destination, expected.data() + source, count);
-            api.MemCopy(AddressOf(memory.data() + source), AddressOf(memory.data() + destination), count);
+            copy(AddressOf(memory.data() + source), AddressOf(memory.data() + destination), count);
             ASSERT_EQ(memory, expected) << "shift " << shift << ", count " << count;
         }
     }
     // The pattern trick: a destination 4 bytes above the source fills with the first word.
     uint8_t fill[16] = {0xDE, 0xAD, 0xBE, 0xEF};
-    api.MemCopy(AddressOf(fill), AddressOf(fill + 4), 12);
+    copy(AddressOf(fill), AddressOf(fill + 4), 12);
     for (int i = 4; i < 16; ++i) EXPECT_EQ(fill[i], fill[i % 4]) << i;
 }
+
+void CallMemCopy(uint32_t source, uint32_t destination, uint32_t count) {
+    Pellam().MemCopy(source, destination, count);
+}
+INSTANTIATE_TEST_SUITE_P(MemCopy, CopyRoutine, testing::Values(NamedCopy{"MemCopy", CallMemCopy}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MemCopy, ZeroCountTouchesNothing) {
     uint8_t source = 1, destination = 2;

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# pellam's MemCopy against the C library's memcpy (64 B, 4 KiB, 1 MiB blocks):
+# natively on an -O2 build without sanitizers, then the Windows build under
+# Wine (where memcpy is msvcrt.dll's). Prints figures; it is not a test.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+
+flags=(-G Ninja -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG" -DGS_BUILD_TESTS=OFF)
+
+echo "=== native (g++ -m32 -O2)"
+cmake -S . -B build/bench-native "${flags[@]}" -DCMAKE_TOOLCHAIN_FILE=cmake/linux-m32.cmake -DGS_SANITIZE=OFF >/dev/null
+cmake --build build/bench-native --target pellam_bench -j 6 >/dev/null
+build/bench-native/pellam/pellam_bench
+
+echo "=== Windows (mingw-w64 i686 -O2) under Wine"
+cmake -S . -B build/bench-windows "${flags[@]}" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake >/dev/null
+cmake --build build/bench-windows --target pellam_bench -j 6 >/dev/null
+tools/wine-run build/bench-windows/bin/pellam_bench.exe
