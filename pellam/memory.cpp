@@ -99,10 +99,13 @@ PELLAM_SSE2 void CopyLarge(Byte* destination, const Byte* source, uint32_t count
     Store16(destination + count - 16, tail);
 }
 
-// Every copy but the common one, out of line so that MemCopy itself stays a
-// few instructions without register saves.
-PELLAM_SSE2 __attribute__((noinline)) void CopyOther(Byte* destination, const Byte* source, uint32_t count,
-                                                     bool disjoint) {
+// Every copy but the common one. It takes MemCopy's own arguments so that
+// MemCopy can jump to it, and MemCopy itself needs no frame or register saves.
+PELLAM_SSE2 __attribute__((noinline)) void PELLAM_CALL CopyOther(uint32_t source_address,
+                                                                 uint32_t destination_address, uint32_t count) {
+    auto* const destination = static_cast<Byte*>(pellam::At(destination_address));
+    const auto* const source = static_cast<const Byte*>(pellam::At(source_address));
+    const bool disjoint = Disjoint(source_address, destination_address, count);
     if (!kHasSse2)
         CopyWithoutVectors(destination, source, count, disjoint);
     else if (!disjoint)
@@ -144,11 +147,10 @@ float PELLAM_CALL PeekMemFloat(uint32_t address) { return Load<float>(address); 
 PELLAM_SSE2 void PELLAM_CALL MemCopy(uint32_t source, uint32_t destination, uint32_t count) {
     auto* const to = static_cast<Byte*>(pellam::At(destination));
     const auto* const from = static_cast<const Byte*>(pellam::At(source));
-    const bool disjoint = Disjoint(source, destination, count);
-    if (count - 16 <= 64 - 16 && disjoint && kHasSse2)
+    if (count - 16 <= 64 - 16 && kHasSse2 && Disjoint(source, destination, count))
         CopyUpTo64(to, from, count);
     else
-        CopyOther(to, from, count, disjoint);
+        CopyOther(source, destination, count);
 }
 
 }  // extern "C"

@@ -8,8 +8,11 @@ cd "$root"
 
 flags=(-G Ninja -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG" -DGS_BUILD_TESTS=OFF)
 
-echo "=== native (g++ -m32 -O2)"
-cmake -S . -B build/bench-native "${flags[@]}" -DCMAKE_TOOLCHAIN_FILE=cmake/linux-m32.cmake -DGS_SANITIZE=OFF >/dev/null
+# pellam.dll is not position-independent code (Windows relocates a DLL at
+# load), so the native build is not either: the same code model is measured.
+echo "=== native (g++ -m32 -O2, not position-independent)"
+cmake -S . -B build/bench-native "${flags[@]}" -DCMAKE_TOOLCHAIN_FILE=cmake/linux-m32.cmake -DGS_SANITIZE=OFF \
+  "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG -fno-pie" -DCMAKE_EXE_LINKER_FLAGS_RELEASE=-no-pie >/dev/null
 cmake --build build/bench-native --target pellam_bench -j 6 >/dev/null
 build/bench-native/pellam/pellam_bench
 

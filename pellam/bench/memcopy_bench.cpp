@@ -44,12 +44,12 @@ int main() {
         uint8_t* source = source_memory.data() + (64 - AddressOf(source_memory.data()) % 64) % 64;
         uint8_t* destination = destination_memory.data() + (64 - AddressOf(destination_memory.data()) % 64) % 64;
         for (uint32_t i = 0; i < size; ++i) source[i] = uint8_t(i * 7);
-        // About 32 MiB moved per round; the two copies take turns, and the best
+        // About 16 MiB moved per round; the two copies take turns, and the best
         // round of each counts, so that a busy machine slows both alike.
-        const uint32_t copies = std::max<uint32_t>(16, (32u << 20) / size);
+        const uint32_t copies = std::max<uint32_t>(16, (16u << 20) / size);
         Round(true, destination, source, size, copies);  // warm caches and clocks
         double c = 1e300, p = 1e300;
-        for (int round = 0; round < 25; ++round) {
+        for (int round = 0; round < 41; ++round) {
             c = std::min(c, Round(false, destination, source, size, copies));
             p = std::min(p, Round(true, destination, source, size, copies));
         }
