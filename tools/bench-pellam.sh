@@ -6,7 +6,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 
-flags=(-G Ninja -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG" -DGS_BUILD_TESTS=OFF)
+flags=(--no-warn-unused-cli -G Ninja -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG" -DGS_BUILD_TESTS=OFF)
 
 # pellam.dll is not position-independent code (Windows relocates a DLL at
 # load), so the native build is not either: the same code model is measured.

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
+#include <iomanip>
 #include <limits>
 #include <vector>
 
@@ -441,7 +442,7 @@ TEST(Entity, BoxSizeIsASinglePrecisionResult) {
     CallTrace trace{};
     TraceStdcall(reinterpret_cast<const void*>(Pellam().GetEntityBoxWidth), &argument, 1, &trace);
     ASSERT_EQ(trace.X87Pushed(), 1u);
-    EXPECT_EQ(trace.st0, 1.0e8);
+    EXPECT_EQ(trace.st0, 1.0e8) << std::setprecision(12) << trace.st0;
 }
 
 }  // namespace
