@@ -60,22 +60,19 @@ PELLAM_SSE2 inline __m128i Load16(const Byte* at) { return _mm_loadu_si128(reint
 PELLAM_SSE2 inline void Store16(Byte* at, __m128i value) { _mm_storeu_si128(reinterpret_cast<__m128i*>(at), value); }
 
 // 16 to 64 bytes between disjoint ranges: the first and last 16 or 32 bytes,
-// which may overlap in the middle.
+// which may overlap in the middle. Addressed from the start and the offset of
+// the last 16 bytes, so that the common copy needs no register beyond those
+// the compiler may use freely.
 PELLAM_SSE2 inline void CopyUpTo64(Byte* destination, const Byte* source, uint32_t count) {
-    Byte* const end = destination + count;
-    const Byte* const source_end = source + count;
-    if (count <= 32) {
-        const __m128i head = Load16(source), tail = Load16(source_end - 16);
-        Store16(destination, head);
-        Store16(end - 16, tail);
-    } else {
-        const __m128i a = Load16(source), b = Load16(source + 16);
-        const __m128i c = Load16(source_end - 32), d = Load16(source_end - 16);
-        Store16(destination, a);
-        Store16(destination + 16, b);
-        Store16(end - 32, c);
-        Store16(end - 16, d);
+    const uint32_t last = count - 16;
+    const __m128i head = Load16(source), tail = Load16(source + last);
+    if (count > 32) {
+        const __m128i second = Load16(source + 16), before_tail = Load16(source + last - 16);
+        Store16(destination + 16, second);
+        Store16(destination + last - 16, before_tail);
     }
+    Store16(destination, head);
+    Store16(destination + last, tail);
 }
 
 // More than 64 bytes between disjoint ranges: the middle in 16-byte moves
