@@ -139,8 +139,9 @@ int32_t PELLAM_CALL PeekMemByte(uint32_t address) { return Load<uint8_t>(address
 float PELLAM_CALL PeekMemFloat(uint32_t address) { return Load<float>(address); }
 
 // Compiled for SSE2 so that the common copy, 16 to 64 bytes, is inlined and a
-// 64-byte copy costs little more than the call; a processor without SSE2 never
-// reaches a vector instruction.
+// 64-byte copy costs little more than the call. A processor without SSE2
+// never reaches a vector instruction: here and in CopyOther only the integer
+// tests of the count and the addresses come before the test of kHasSse2.
 PELLAM_SSE2 void PELLAM_CALL MemCopy(uint32_t source, uint32_t destination, uint32_t count) {
     auto* const to = static_cast<Byte*>(pellam::At(destination));
     const auto* const from = static_cast<const Byte*>(pellam::At(source));
