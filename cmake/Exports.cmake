@@ -107,6 +107,6 @@ function(gs_check_binary target)
   endif()
   find_program(GS_OBJDUMP NAMES ${CMAKE_OBJDUMP} i686-w64-mingw32-objdump objdump)
   add_test(NAME ${target}_binary_check
-           COMMAND bash ${PROJECT_SOURCE_DIR}/tools/check-binary.sh $<TARGET_FILE:${target}> ${ARGN})
+           COMMAND sh ${PROJECT_SOURCE_DIR}/tools/check-binary.sh $<TARGET_FILE:${target}> ${ARGN})
   set_tests_properties(${target}_binary_check PROPERTIES ENVIRONMENT "OBJDUMP=${GS_OBJDUMP}" LABELS "wine;binary")
 endfunction()

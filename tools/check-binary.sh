@@ -1,47 +1,74 @@
-#!/usr/bin/env bash
-# Checks a built Windows binary as a user would see it:
-#  - its import table names only DLLs that every Windows has;
-#  - for a DLL with an export list: the export table holds exactly the listed
-#    decorated names, nothing more (no undecorated duplicates), and aliases
-#    share one address with their target.
-# Usage: tools/check-binary.sh BINARY [EXPORT_LIST]
-set -euo pipefail
-bin=$1
-list=${2:-}
+#!/bin/sh
+# Checks a built Windows binary's tables as objdump reads them, as a user
+# would see them:
+#  - it imports from system DLLs only (a player's Windows has nothing else);
+#  - given an export list: the exported names are exactly the names of the
+#    list, and each "A = B" line of the list names one entry point under both
+#    names (no undecorated duplicates, no extra entry points).
+# Usage: check-binary.sh <binary> [<export list>]   (objdump: $OBJDUMP)
+set -eu
+dll=$1 list=${2:-}
 objdump=${OBJDUMP:-i686-w64-mingw32-objdump}
-dump=$("$objdump" -p "$bin")
-fail=0
-
-system_dlls='^(kernel32|user32|gdi32|advapi32|shell32|ole32|oleaut32|comctl32|comdlg32|msvcrt|ddraw|olepro32|uuid|version|winmm|shlwapi)\.dll$'
-while read -r dll; do
-  if ! echo "$dll" | tr 'A-Z' 'a-z' | grep -Eq "$system_dlls"; then
-    echo "FAIL: $bin imports $dll, which a plain Windows lacks"; fail=1
-  fi
-done < <(echo "$dump" | sed -n 's/^\s*DLL Name: //p')
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+"$objdump" -p "$dll" >"$tmp/dump"
+status=0
 
 if [ -n "$list" ]; then
-  want=$(sed -e 's/#.*//' -e 's/=.*//' -e 's/[[:space:]]//g' "$list" | grep -v '^$' | sort)
-  have=$(echo "$dump" | sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' | sed -n 's/^\s*\[ *[0-9]*\] //p' | sort)
-  if [ "$want" != "$have" ]; then
-    echo "FAIL: export table of $bin differs from $list:"
-    diff <(echo "$want") <(echo "$have") | sed 's/^/  /' || true
-    fail=1
-  fi
-  # An alias and its target must be one entry point: the same address.
-  rva_of() {
-    echo "$dump" | awk -v name="$1" '
-      /^Export Address Table/ {eat=1; next}
-      /^\[Ordinal\/Name Pointer\] Table/ {eat=0; names=1; next}
-      eat && /^[ \t]*\[ *[0-9]+\]/ {i=$0; sub(/^[ \t]*\[ */,"",i); sub(/\].*/,"",i); a=$0; sub(/.*\] /,"",a); split(a,w," "); rva[i+0]=w[1]}
-      names && /^[ \t]*\[ *[0-9]+\]/ {i=$0; sub(/^[ \t]*\[ */,"",i); sub(/\].*/,"",i); n=$0; sub(/.*\] /,"",n); if (n==name) print rva[i+0]}'
-  }
-  while read -r alias target; do
-    a=$(rva_of "$alias"); t=$(rva_of "$target")
-    if [ -z "$a" ] || [ "$a" != "$t" ]; then
-      echo "FAIL: $alias (${a:-missing}) and $target (${t:-missing}) are not one entry point"; fail=1
-    fi
-  done < <(sed -n 's/#.*//; s/^[[:space:]]*\(_[^[:space:]=]*\)[[:space:]]*=[[:space:]]*\(_[^[:space:]]*\).*/\1 \2/p' "$list")
+
+# Names in the list: the left-hand names, comments dropped.
+sed -e 's/#.*//' -e 's/=.*//' -e 's/[[:space:]]//g' "$list" | grep -v '^$' | sort >"$tmp/listed"
+
+# The name pointer table, lines "[  i] _Name@N", i indexing the export address
+# table, whose lines read "[  i] +base[  o] rva Export RVA".
+sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/ s/^[[:space:]]*\[[[:space:]]*\([0-9]*\)\] \([^[:space:]]*\)$/\2 \1/p' \
+  "$tmp/dump" | sort >"$tmp/names"
+sed -n 's/^[[:space:]]*\[[[:space:]]*\([0-9]*\)\] +base\[[[:space:]]*[0-9]*\] \([0-9a-fA-F]*\) Export RVA$/\1 \2/p' \
+  "$tmp/dump" >"$tmp/addresses"
+cut -d' ' -f1 "$tmp/names" >"$tmp/exported"
+if ! cmp -s "$tmp/listed" "$tmp/exported"; then
+  echo "exported names differ from $list (< listed, > exported):"
+  diff "$tmp/listed" "$tmp/exported" || true
+  status=1
 fi
 
-if [ $fail -eq 0 ]; then echo "ok: $bin"; fi
-exit $fail
+address_of() {
+  index=$(awk -v n="$1" '$1 == n {print $2}' "$tmp/names")
+  [ -n "$index" ] && awk -v i="$index" '$1 == i {print $2}' "$tmp/addresses"
+}
+# Each "A = B" line: one entry point under two names; every other name its own.
+sed -e 's/#.*//' -e 's/[[:space:]]//g' "$list" | { grep '=' || true; } >"$tmp/aliases"
+while IFS='=' read -r alias target; do
+  a=$(address_of "$alias") t=$(address_of "$target")
+  if [ -z "$a" ] || [ "$a" != "$t" ]; then
+    echo "$alias is at '$a', $target at '$t': not one entry point"
+    status=1
+  fi
+done <"$tmp/aliases"
+distinct=$(cut -d' ' -f2 "$tmp/addresses" | sort -u | wc -l)
+expected=$(( $(wc -l <"$tmp/listed") - $(wc -l <"$tmp/aliases") ))
+if [ "$distinct" -ne "$expected" ]; then
+  echo "$distinct distinct entry points, expected $expected"
+  status=1
+fi
+fi
+
+# Imports: system DLLs only.
+awk '/DLL Name:/ {print $3}' "$tmp/dump" | sort -u >"$tmp/imports"
+if [ ! -s "$tmp/imports" ]; then
+  echo "no import table found in the objdump output"
+  status=1
+fi
+while read -r name; do
+  case $(echo "$name" | tr 'A-Z' 'a-z') in
+    kernel32.dll|msvcrt.dll|user32.dll|gdi32.dll|advapi32.dll|shell32.dll|ole32.dll|oleaut32.dll|\
+    comctl32.dll|comdlg32.dll|shlwapi.dll|version.dll|winmm.dll|uuid.dll) ;;
+    *) echo "imports $name, which is not a system DLL"; status=1 ;;
+  esac
+done <"$tmp/imports"
+
+if [ $status -eq 0 ]; then
+  [ -n "$list" ] && echo "$(basename "$dll"): $(wc -l <"$tmp/exported") exports as listed"
+  echo "$(basename "$dll"): imports $(tr '\n' ' ' <"$tmp/imports")"
+fi
+exit $status
