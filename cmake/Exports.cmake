@@ -108,5 +108,5 @@ function(gs_check_binary target)
   find_program(GS_OBJDUMP NAMES ${CMAKE_OBJDUMP} i686-w64-mingw32-objdump objdump)
   add_test(NAME ${target}_binary_check
            COMMAND sh ${PROJECT_SOURCE_DIR}/tools/check-binary.sh $<TARGET_FILE:${target}> ${ARGN})
-  set_tests_properties(${target}_binary_check PROPERTIES ENVIRONMENT "OBJDUMP=${GS_OBJDUMP}" LABELS "wine;binary")
+  set_tests_properties(${target}_binary_check PROPERTIES ENVIRONMENT "OBJDUMP=${GS_OBJDUMP}" LABELS "binary")
 endfunction()

@@ -25,6 +25,31 @@ if(CMAKE_CROSSCOMPILING AND WIN32 AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/tools/wine-run)
 endif()
 
+# Windows programs of one test run share one virtual display and one Wine
+# prefix (with its server), both owned by this build directory: a fixture
+# starts the display before the first of them and stops display and server
+# after the last, so concurrent programs never lose their display.
+if(WIN32)
+  set(GS_WINE_ENV "GS_DISPLAY_FILE=${CMAKE_BINARY_DIR}/wine-display.env"
+                  "GS_WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix")
+  add_test(NAME wine_display_start
+           COMMAND ${CMAKE_SOURCE_DIR}/tools/wine-display start ${CMAKE_BINARY_DIR}/wine-display.env)
+  add_test(NAME wine_display_stop
+           COMMAND ${CMAKE_SOURCE_DIR}/tools/wine-display stop ${CMAKE_BINARY_DIR}/wine-display.env)
+  set_tests_properties(wine_display_start PROPERTIES FIXTURES_SETUP wine ENVIRONMENT "${GS_WINE_ENV}")
+  set_tests_properties(wine_display_stop PROPERTIES FIXTURES_CLEANUP wine ENVIRONMENT "${GS_WINE_ENV}")
+endif()
+
+# gs_wine_test(<test>): a test that runs Windows programs under Wine (every
+# gs_add_test of the Windows build is one; call it for other add_test ones).
+function(gs_wine_test name)
+  if(WIN32)
+    set_property(TEST ${name} APPEND PROPERTY FIXTURES_REQUIRED wine)
+    set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT ${GS_WINE_ENV})
+    set_property(TEST ${name} APPEND PROPERTY LABELS wine)
+  endif()
+endfunction()
+
 # gs_add_test(<name> SOURCES ... [LIBS ...] [LABELS ...])
 # One test program; CTest runs it (under Wine for Windows builds) and
 # GoogleTest's own summary says which cases ran.
@@ -33,11 +58,10 @@ function(gs_add_test name)
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest_main)
   add_test(NAME ${name} COMMAND ${name})
-  set(labels ${T_LABELS})
+  set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}" TIMEOUT 300)
   if(WIN32)
-    list(APPEND labels wine)
+    gs_wine_test(${name})
   else()
-    list(APPEND labels native)
+    set_property(TEST ${name} APPEND PROPERTY LABELS native)
   endif()
-  set_tests_properties(${name} PROPERTIES LABELS "${labels}" TIMEOUT 300)
 endfunction()

@@ -8,12 +8,6 @@ cd "$root"
 
 bash tools/setup.sh
 
-# One virtual display and one Wine server for the whole run: each test program
-# would otherwise pay for starting its own.
-source tools/display.sh
-gs_start_display
-trap gs_stop_display EXIT
-
 status=0
 for preset in native windows; do
   echo "=== $preset: configure and build"
