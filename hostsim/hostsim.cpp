@@ -80,10 +80,7 @@ bool Library::Contains(const void* address) const {
 }
 
 const std::vector<std::string> kVornexExports = {
-    "_SetSystemProperties@20",
-    "_RemoveSystemProperties@0",
-    "_MyLastError@0",
-    "_GetIDirectDrawSurface@8",
+#include "vornex_export_names.inc"
 };
 
 Vornex::Vornex(const Library& library)

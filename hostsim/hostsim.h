@@ -92,8 +92,7 @@ struct Vornex {
     IDirectDrawSurface7*(__stdcall* GetIDirectDrawSurface)(uint32_t texture, uint32_t frame);
 };
 
-// The decorated names the host runtime binds in this set, for checks
-// that walk all of them.
+// Every decorated name in vornex/exports.txt, for checks that bind all of them.
 extern const std::vector<std::string> kVornexExports;
 
 // ---------------------------------------------------------------- intercepted slots
