@@ -6,12 +6,23 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 
 #include "hostsim.h"
 
 namespace vx_wine {
+
+// The bit pattern of a 32-bit field (a float as DirectX stores it).
+template <class T>
+uint32_t Bits(const T& field) {
+    static_assert(sizeof(T) == 4, "a 32-bit field");
+    uint32_t bits;
+    std::memcpy(&bits, &field, sizeof bits);
+    return bits;
+}
 
 class AttachedHost : public ::testing::Test {
 protected:

@@ -12,18 +12,11 @@
 namespace {
 
 using vx_wine::AttachedHost;
+using vx_wine::Bits;
 
 using QueryFn = int32_t(__stdcall*)();
 using RecordFn = int32_t(__stdcall*)(uint32_t* record);
 using NameFn = const char*(__stdcall*)();
-
-template <class T>
-uint32_t Bits(const T& field) {
-    static_assert(sizeof(T) == 4, "a 32-bit field");
-    uint32_t bits;
-    std::memcpy(&bits, &field, sizeof bits);
-    return bits;
-}
 
 class CapsQueries : public AttachedHost {
 protected:

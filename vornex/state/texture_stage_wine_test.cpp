@@ -13,6 +13,7 @@
 namespace {
 
 using vx_wine::AttachedHost;
+using vx_wine::Bits;
 
 constexpr int kStages = 8;
 
@@ -30,12 +31,6 @@ using FlagFn = void(__stdcall*)();
 using ClipPlaneFn = int32_t(__stdcall*)(uint32_t index, float* plane);
 using ClearFn = int32_t(__stdcall*)(uint32_t flags, uint32_t color, float z, uint32_t stencil);
 using ClearRectFn = int32_t(__stdcall*)(D3DRECT* rect, uint32_t flags, uint32_t color, float z, uint32_t stencil);
-
-uint32_t Bits(float value) {
-    uint32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
 
 class StageCommands : public AttachedHost {
 protected:
