@@ -36,7 +36,11 @@ int RegisterStep(int order, const char* name, StepFunction run) {
 int main(int argc, char** argv) {
     demo::Context context;
     context.dllPath = hostsim::Library::BesideProgram("vornex.dll");
-    for (int i = 1; i + 1 < argc; i += 2) {
+    for (int i = 1; i < argc; i += 2) {
+        if (i + 1 == argc) {
+            std::fprintf(stderr, "usage: demo_host.exe [--dll PATH] [--out FOLDER]\n");
+            return 2;
+        }
         if (std::strcmp(argv[i], "--dll") == 0) {
             context.dllPath = argv[i + 1];
         } else if (std::strcmp(argv[i], "--out") == 0) {

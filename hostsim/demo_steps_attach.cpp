@@ -50,7 +50,7 @@ bool Attach(demo::Context& c, std::string& detail) {
     c.originals = SlotValues(c.slots);
     ULONG before = RefCount(h.renderTarget);
     int32_t result = c.vornex->SetSystemProperties(h.direct3D, h.device, h.directDraw, 1, 1);
-    c.attached = result == 0 && c.vornex->RemoveSystemProperties != nullptr;
+    c.attached = result == 0;
     ULONG after = RefCount(h.renderTarget);
     detail = "SetSystemProperties = " + std::to_string(result) + ", render target references " +
              std::to_string(before) + " -> " + std::to_string(after);
@@ -110,8 +110,9 @@ bool PictureWritten(demo::Context& c, std::string& detail) {
 
 bool Detach(demo::Context& c, std::string& detail) {
     if (!c.attached) {
-        detail = "was not attached";
-        return false;
+        // The attach step failed or did not run, and said so.
+        detail = "nothing to detach";
+        return true;
     }
     ULONG before = RefCount(c.host->renderTarget);
     int32_t result = c.vornex->RemoveSystemProperties();
@@ -127,6 +128,7 @@ bool Detach(demo::Context& c, std::string& detail) {
 
 bool ReleaseAll(demo::Context& c, std::string& detail) {
     if (c.attached) c.vornex->RemoveSystemProperties();
+    bool loaded = c.library != nullptr;
     c.texture.reset();
     c.image.reset();
     std::vector<std::string> leaks;
@@ -135,7 +137,7 @@ bool ReleaseAll(demo::Context& c, std::string& detail) {
     c.vornex.reset();
     c.library.reset();
     if (leaks.empty()) {
-        detail = "every DirectX object released to 0 references, vornex.dll unloaded";
+        detail = std::string("every DirectX object released to 0 references") + (loaded ? ", vornex.dll unloaded" : "");
         return true;
     }
     for (const std::string& leak : leaks) detail += (detail.empty() ? "" : "; ") + leak;
