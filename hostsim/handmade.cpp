@@ -55,8 +55,14 @@ HRESULT __stdcall DeviceGetCaps(void* self, D3DDEVICEDESC7* desc) {
     desc->deviceGUID = IID_IDirect3DTnLHalDevice;
     return D3D_OK;
 }
-HRESULT __stdcall DeviceBeginScene(void* self) { return ++Owner(self).deviceCalls[5], D3D_OK; }
-HRESULT __stdcall DeviceEndScene(void* self) { return ++Owner(self).deviceCalls[6], D3D_OK; }
+// Counts a call of device slot `slot` and succeeds.
+HRESULT Counted(void* self, int slot) {
+    ++Owner(self).deviceCalls[slot];
+    return D3D_OK;
+}
+
+HRESULT __stdcall DeviceBeginScene(void* self) { return Counted(self, 5); }
+HRESULT __stdcall DeviceEndScene(void* self) { return Counted(self, 6); }
 HRESULT __stdcall DeviceGetRenderTarget(void* self, IDirectDrawSurface7** out) {
     Handmade& h = Owner(self);
     ++h.deviceCalls[9];
@@ -66,7 +72,7 @@ HRESULT __stdcall DeviceGetRenderTarget(void* self, IDirectDrawSurface7** out) {
     return D3D_OK;
 }
 HRESULT __stdcall DeviceMultiplyTransform(void* self, D3DTRANSFORMSTATETYPE, D3DMATRIX*) {
-    return ++Owner(self).deviceCalls[14], D3D_OK;
+    return Counted(self, 14);
 }
 HRESULT __stdcall DeviceSetRenderState(void* self, D3DRENDERSTATETYPE state, DWORD value) {
     Handmade& h = Owner(self);
@@ -77,10 +83,10 @@ HRESULT __stdcall DeviceSetRenderState(void* self, D3DRENDERSTATETYPE state, DWO
 }
 HRESULT __stdcall DeviceDrawIndexedPrimitiveVB(void* self, D3DPRIMITIVETYPE, IDirect3DVertexBuffer7*, DWORD, DWORD,
                                                WORD*, DWORD, DWORD) {
-    return ++Owner(self).deviceCalls[32], D3D_OK;
+    return Counted(self, 32);
 }
 HRESULT __stdcall DeviceSetTextureStageState(void* self, DWORD, D3DTEXTURESTAGESTATETYPE, DWORD) {
-    return ++Owner(self).deviceCalls[37], D3D_OK;
+    return Counted(self, 37);
 }
 
 // IDirectDraw7

@@ -179,7 +179,7 @@ uint8_t Unpack(DWORD mask, DWORD pixel) {
 
 }  // namespace
 
-HostDevice::HostDevice(DeviceOptions options_) : options(options_) {
+HostDevice::HostDevice(DeviceOptions chosen) : options(chosen) {
     try {
         window = CreateHiddenWindow(options.width, options.height);
         Check(DirectDrawCreateEx(nullptr, reinterpret_cast<void**>(&directDraw), IID_IDirectDraw7, nullptr),
