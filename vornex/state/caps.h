@@ -5,7 +5,9 @@
 // attachment they see zeros, after detachment the last device's answers.
 // GetDevCaps, GetTriCaps and GetLineCaps ask the device afresh
 // (IDirect3DDevice7::GetCaps, slot 3); the stencil queries look at the
-// current render target (GetRenderTarget, slot 9).
+// current render target (IDirect3DDevice7::GetRenderTarget, slot 9) and its
+// depth buffer (IDirectDrawSurface7::GetAttachedSurface, slot 12, and
+// GetSurfaceDesc, slot 22). Every reference they take is given back.
 #pragma once
 
 #include "core/export.h"
