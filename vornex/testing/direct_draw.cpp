@@ -12,8 +12,6 @@ using namespace dx;
 
 constexpr HRESULT CLASS_E_NOAGGREGATION = static_cast<HRESULT>(0x80040110u);
 constexpr HRESULT DDERR_INVALIDPIXELFORMAT = static_cast<HRESULT>(0x88760091u);
-constexpr DWORD DDENUMSURFACES_MATCH = 0x2;
-constexpr DWORD DDENUMSURFACES_NOMATCH = 0x4;
 
 DirectDrawDouble& DD(IDirectDraw7* self) { return DirectDrawDouble::Of(self); }
 

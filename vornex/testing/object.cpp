@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "testing/dx7_double.h"
 
@@ -234,7 +235,9 @@ void ObjectBase::OnCall(const std::string& method, std::function<void(const Call
 }
 
 dx::HRESULT ObjectBase::Enter(const char* method, std::vector<uint32_t> args) {
-    if (dead_)
+    // AddRef and Release report their own misuse.
+    const bool counting = std::strcmp(method, "AddRef") == 0 || std::strcmp(method, "Release") == 0;
+    if (dead_ && !counting)
         DoubleFailure(std::string(InterfaceName(iface_)) + "::" + method +
                       " called on an object whose last reference was already released");
     world_.log.Add(Call{iface_, object_, method, std::move(args)});
