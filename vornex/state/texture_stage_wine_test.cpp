@@ -161,6 +161,9 @@ TEST_F(StageCommands, ClipPlanesCountFromOneWhenSetAndFromZeroWhenRead) {
     EXPECT_EQ(setPlane(2, r), 1);
     EXPECT_EQ(getPlane(1, q), 1);
     EXPECT_EQ(std::memcmp(q, r, sizeof r), 0);
+
+    // The game's plane 0 would be the device's plane -1, which it refuses.
+    EXPECT_EQ(setPlane(0, p), 0);
 }
 
 D3DMATRIX Matrix(std::initializer_list<float> values) {
