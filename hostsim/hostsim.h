@@ -153,7 +153,7 @@ public:
     IDirectDrawSurface7* CreateSurface(DWORD caps, DWORD width, DWORD height, DWORD fill);
     // A colour in the render target's pixel format from 8-bit channels.
     DWORD Color(uint8_t r, uint8_t g, uint8_t b) const;
-    // The render target's pixel at (x, y) as 8-bit r, g, b packed 0x00RRGGBB.
+    // A surface's pixel at (x, y) as 8-bit r, g, b packed 0x00RRGGBB.
     uint32_t ReadPixel(IDirectDrawSurface7* surface, DWORD x, DWORD y) const;
 
     DDPIXELFORMAT pixelFormat{};
@@ -239,13 +239,18 @@ private:
 
 // ---------------------------------------------------------------- drawing
 
-// Draws `count` pre-transformed triangles through DrawIndexedPrimitiveVB on a
-// real vertex buffer, inside BeginScene/EndScene after clearing the target to
-// `background`: the frame a game renders. Throws on the first failed call.
+// A pre-transformed vertex (D3DFVF_XYZRHW | D3DFVF_DIFFUSE): screen x and y,
+// depth 0 (near) to 1 (far), 1/w, colour 0xAARRGGBB.
 struct Vertex {
     float x, y, z, rhw;
     DWORD color;
 };
+
+// The frame a game renders: BeginScene, Clear of target and depth buffer to
+// `background`, the indexed triangle list drawn with DrawIndexedPrimitiveVB
+// from a real vertex buffer, EndScene. All through the device's method table,
+// so through vornex's interceptors while it is attached. Throws on the first
+// failed call.
 void RenderFrame(HostDevice& host, DWORD background, const std::vector<Vertex>& vertices,
                  const std::vector<WORD>& indices);
 
