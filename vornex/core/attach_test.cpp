@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/device_control.h"
 #include "core/interceptors.h"
 #include "testing/attached_double.h"
 
@@ -309,39 +310,65 @@ TEST_F(Attachment, AttachDetachAttachAgain) {
 
 TEST_F(Attachment, DetachKeepsLocksAndValuesButClearsRequestsRecordingAndTheTransformLock) {
     ASSERT_EQ(Attach(), 0);
-    state.lockZBuffer = state.lockZWrites = state.lockSrcBlend = state.lockDestBlend = 1;
-    state.lockAlphaBlending = state.lockLights = 1;
-    state.lockMultiplyTransform = 1;
-    state.renderBlackPending = 1;
-    state.renderTextureRequest = state.bumpTextureRequest = state.renderBumpTexture = 1;
-    state.bumpLuminance = 1;
-    state.bumpMat00 = 0x3F800000;
-    state.bumpLOffset = 0x40000000;
-    state.recording = 1;
-    state.recordCount = 2;
-    state.recordTable[1] = 0x1234;
+    // One complex surface recorded before the detachment.
+    BSPRecord(0);
+    DDSURFACEDESC2 desc;
+    vx::InitSurfaceDesc(desc, DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT, DDSCAPS_TEXTURE | DDSCAPS_MIPMAP | DDSCAPS_COMPLEX);
+    desc.dwWidth = desc.dwHeight = 4;
+    IDirectDrawSurface7* recorded = nullptr;
+    ASSERT_EQ(directDraw()->CreateSurface(&desc, &recorded, nullptr), DD_OK);
+    recorded->Release();
+    ASSERT_EQ(state.recordCount, 1);
+    LockZBuffer();
+    LockZWrites();
+    LockBlend();
+    LockAlphaBlending();
+    LockLights();
+    LockMultiplyTransform();
+    RenderBlack();
+    UserRenderTexture();
+    UserBumpTexture();
+    EnableRenderBumpTexture();
+    SetBumpInfo(1.0f, 0.5f, -0.5f, 2.0f, 4.0f, 8.0f, 1);
 
     ASSERT_EQ(RemoveSystemProperties(), 1);
-    ASSERT_EQ(Attach(), 0);
-
-    EXPECT_EQ(state.lockZBuffer, 1u);
-    EXPECT_EQ(state.lockZWrites, 1u);
-    EXPECT_EQ(state.lockSrcBlend, 1u);
-    EXPECT_EQ(state.lockDestBlend, 1u);
-    EXPECT_EQ(state.lockAlphaBlending, 1u);
-    EXPECT_EQ(state.lockLights, 1u);
-    EXPECT_EQ(state.renderBlackPending, 1u);
-    EXPECT_EQ(state.bumpLuminance, 1u);
-    EXPECT_EQ(state.bumpMat00, 0x3F800000u);
-    EXPECT_EQ(state.bumpLOffset, 0x40000000u);
-    EXPECT_EQ(state.recordCount, 2);
-    EXPECT_EQ(state.recordTable[1], 0x1234u);
-
     EXPECT_EQ(state.lockMultiplyTransform, 0u);
     EXPECT_EQ(state.renderTextureRequest, 0u);
     EXPECT_EQ(state.bumpTextureRequest, 0u);
     EXPECT_EQ(state.renderBumpTexture, 0u);
     EXPECT_EQ(state.recording, 0u);
+    ASSERT_EQ(Attach(), 0);
+
+    // Kept: the six render-state locks, the pending reset, the bump values
+    // and the last recording.
+    for (uint32_t lock : {state.lockZBuffer, state.lockZWrites, state.lockSrcBlend, state.lockDestBlend,
+                          state.lockAlphaBlending, state.lockLights})
+        EXPECT_EQ(lock, 1u);
+    EXPECT_EQ(state.renderBlackPending, 1u);
+    EXPECT_EQ(state.bumpLuminance, 1u);
+    EXPECT_EQ(state.bumpMat10, vx::testing::Word(0.5f));
+    EXPECT_EQ(state.bumpLOffset, vx::testing::Word(8.0f));
+    EXPECT_EQ(state.recordCount, 1);
+    EXPECT_EQ(state.recordTable[0], vx::testing::Word(&recorded));
+
+    // And the device sees it: a locked state is swallowed, the transform lock
+    // is gone, the pending reset runs without the (cleared) stage-1 bump
+    // set-up, and a new complex surface is a plain one, not recorded.
+    dx->log.Clear();
+    EXPECT_EQ(device()->SetRenderState(D3DRENDERSTATE_ZENABLE, 0), D3D_OK);
+    EXPECT_EQ(dx->log.Count("SetRenderState"), 0);
+    D3DMATRIX m{};
+    EXPECT_EQ(device()->MultiplyTransform(D3DTRANSFORMSTATE_WORLD, &m), D3D_OK);
+    EXPECT_EQ(dx->log.Count("MultiplyTransform"), 1);
+    EXPECT_EQ(device()->SetTextureStageState(1, D3DTSS_MINFILTER, D3DTFN_LINEAR), D3D_OK);
+    EXPECT_EQ(dx->log.Count("SetTextureStageState"), 1 + 16);
+    IDirectDrawSurface7* plain = nullptr;
+    ASSERT_EQ(directDraw()->CreateSurface(&desc, &plain, nullptr), DD_OK);
+    DDSCAPS2 caps{};
+    ASSERT_EQ(plain->GetCaps(&caps), DD_OK);
+    EXPECT_EQ(caps.dwCaps & DDSCAPS_3DDEVICE, 0u) << "no render-texture request left";
+    plain->Release();
+    EXPECT_EQ(state.recordCount, 1);
 }
 
 TEST_F(Attachment, MyLastErrorIsZeroInEveryState) {
@@ -402,9 +429,16 @@ TEST_F(Attachment, DetachLeavesAForeignHookInPlaceAndCallsThroughItReachTheDevic
     EXPECT_EQ(dx->device->table().SetTextureStageState, ownDevice.SetTextureStageState);
     EXPECT_EQ(dx->device->table().BeginScene, ownDevice.BeginScene);
 
-    // The chain foreign hook -> our interceptor -> the device's method holds.
+    // The chain foreign hook -> our interceptor -> the device's method holds,
+    // and the interceptor, reached while detached, only forwards: a lock set
+    // earlier does not swallow the call.
     ExpectOneInterceptorOnSetRenderState();
     EXPECT_EQ(ForeignHook::calls, 1);
+    LockZBuffer();
+    EXPECT_EQ(device()->SetRenderState(D3DRENDERSTATE_ZENABLE, 1), D3D_OK);
+    EXPECT_EQ(dx->device->RenderState(D3DRENDERSTATE_ZENABLE), 1u);
+    UnlockZBuffer();
+    EXPECT_EQ(ForeignHook::calls, 2);
     DDSURFACEDESC2 desc;
     vx::InitSurfaceDesc(desc, DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT, DDSCAPS_TEXTURE);
     desc.dwWidth = desc.dwHeight = 8;
@@ -420,7 +454,7 @@ TEST_F(Attachment, DetachLeavesAForeignHookInPlaceAndCallsThroughItReachTheDevic
               vx::InterceptorFor(vx::kSlotSetTextureStageState));
     EXPECT_EQ(state.saved.SetRenderState, ownDevice.SetRenderState);
     ExpectOneInterceptorOnSetRenderState();
-    EXPECT_EQ(ForeignHook::calls, 2);
+    EXPECT_EQ(ForeignHook::calls, 3);
     ASSERT_EQ(RemoveSystemProperties(), 1);
 
     // The other program unhooks, putting back what it found: our interceptor,
