@@ -238,16 +238,21 @@ TEST_F(CapsQueries, Word22IsTheDeviceKindOrLeftAlone) {
         {"other", other, kUntouched},
     };
     ASSERT_EQ(Attach(), 0);
+    dx->device->caps = DistinctCaps();
+    uint32_t reference[26];
+    ASSERT_EQ(GetDevCaps(reference), 0);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.kind);
-        dx->device->caps = DistinctCaps();
         dx->device->caps.deviceGUID = c.guid;
         uint32_t record[26];
         std::fill(std::begin(record), std::end(record), kUntouched);
         EXPECT_EQ(GetDevCaps(record), 0);
         EXPECT_EQ(record[22], c.word22);
-        EXPECT_EQ(record[21], Word(1e10f)) << "the words around it are written all the same";
-        EXPECT_EQ(record[23], 0x8006u);
+        // The GUID changes word 22 only; the other 25 are written all the same.
+        for (int word = 0; word < vx::devcaps::kWords; ++word) {
+            if (word == vx::devcaps::kDeviceKind) continue;
+            EXPECT_EQ(record[word], reference[word]) << "word " << word;
+        }
     }
 }
 
