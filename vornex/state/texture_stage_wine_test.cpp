@@ -118,6 +118,25 @@ TEST_F(StageCommands, AllStageFormsReachEveryStage) {
     }
 }
 
+// The eight calls of an all-stage form are ordinary texture-stage calls: the
+// one on stage 1 is followed by the bump set-up, which leaves stage 1 bump
+// mapping whatever the command set.
+TEST_F(StageCommands, AllStageFormRunsTheBumpSetUpOnTheRealDevice) {
+    auto set = Bind<SetStageStateFn>("_SetTextureStageState@12");
+    auto enableBump = Bind<FlagFn>("_EnableRenderBumpTexture@0");
+    auto disableBump = Bind<FlagFn>("_DisableRenderBumpTexture@0");
+    Preset(D3DTSS_COLOROP, D3DTOP_DISABLE);
+
+    enableBump();
+    EXPECT_EQ(set(8, D3DTSS_COLOROP, D3DTOP_MODULATE), 0);
+    disableBump();
+
+    std::vector<DWORD> expected(kStages, D3DTOP_MODULATE);
+    expected[1] = D3DTOP_BUMPENVMAP;
+    EXPECT_EQ(AllStages(D3DTSS_COLOROP), expected);
+    EXPECT_EQ(DeviceStage(1, D3DTSS_COLORARG1), DWORD(D3DTA_TEXTURE));
+}
+
 TEST_F(StageCommands, NamedSingleStageSettersRefuseStagesOutsideTheDevice) {
     auto transFlags = Bind<SetStageWordFn>("_SetTexStageTransFlags@8");
     auto coordIndex = Bind<SetStageWordFn>("_SetTexStageCoordIndex@8");
