@@ -25,7 +25,8 @@ bool CapabilityAnswers(demo::Context& c, std::string& detail) {
         bool device;  // what the device's own caps say
     } queries[] = {
         {"bump", "_SupportsBumpMapping@0", (caps.dwTextureOpCaps & D3DTEXOPCAPS_BUMPENVMAP) != 0},
-        {"luminance bump", "_SupportsLumiBumpMapping@0", (caps.dwTextureOpCaps & D3DTEXOPCAPS_BUMPENVMAPLUMINANCE) != 0},
+        {"luminance bump", "_SupportsLumiBumpMapping@0",
+         (caps.dwTextureOpCaps & D3DTEXOPCAPS_BUMPENVMAPLUMINANCE) != 0},
         {"all stencil ops", "_SupportsAllStencilOPs@0", (caps.dwStencilCaps & 0xFF) == 0xFF},
         {"range fog", "_SupportsRangeFog@0", (tri & D3DPRASTERCAPS_FOGRANGE) != 0},
         {"LOD bias", "_SupportsMipMapLODBias@0", (tri & D3DPRASTERCAPS_MIPMAPLODBIAS) != 0},

@@ -95,6 +95,7 @@ VX_EXPORT int32_t SetTexMinFilterAnisotropic(uint32_t stage) {
     // Every stage, and unlike the other all-stage forms no early stop: the
     // result is the last call's.
     HRESULT hr = D3D_OK;
-    for (DWORD s = 0; s < vx::kTextureStages; ++s) hr = device->SetTextureStageState(s, D3DTSS_MINFILTER, D3DTFN_ANISOTROPIC);
+    for (DWORD s = 0; s < vx::kTextureStages; ++s)
+        hr = device->SetTextureStageState(s, D3DTSS_MINFILTER, D3DTFN_ANISOTROPIC);
     return hr;
 }
