@@ -5,6 +5,8 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "core/library_state.h"
 
 namespace vx::testing {
@@ -444,6 +446,90 @@ TEST_F(Dx7DoubleTest, MisuseOfAnObjectFailsTheTest) {
     EXPECT_NONFATAL_FAILURE(s->GetCaps(&caps), "called on an object whose last reference was already released");
     EXPECT_NONFATAL_FAILURE(s->Release(), "Release on an object with no reference left");
     EXPECT_NONFATAL_FAILURE(dx.device->Fail("GetCapz", E_FAIL), "IDirect3DDevice7 has no method GetCapz");
+}
+
+// 16-bit pixels of a surface, row by row.
+std::vector<uint16_t> Pixels(const SurfaceDouble& s) {
+    std::vector<uint16_t> out;
+    for (DWORD y = 0; y < s.height(); ++y)
+        for (DWORD x = 0; x < s.width(); ++x) {
+            uint16_t v;
+            std::memcpy(&v, &s.memory[y * s.desc.lPitch + x * 2], 2);
+            out.push_back(v);
+        }
+    return out;
+}
+
+TEST_F(Dx7DoubleTest, BlitsMovePixelsWithKeysStretchingAndFill) {
+    SurfaceDouble* src = dx.NewTexture(2, 2, format::R5G6B5());
+    const uint16_t picture[] = {1, 2, 3, 4};
+    for (int i = 0; i < 4; ++i) std::memcpy(&src->memory[(i / 2) * src->desc.lPitch + (i % 2) * 2], &picture[i], 2);
+    DDCOLORKEY key{2, 2};
+    ASSERT_EQ(src->iface()->SetColorKey(DDCKEY_SRCBLT, &key), DD_OK);
+
+    struct Case {
+        const char* name;
+        std::function<HRESULT(IDirectDrawSurface7* dst, IDirectDrawSurface7* src)> blit;
+        HRESULT result;
+        std::vector<uint16_t> after;  // the 4×2 destination, starting all 9
+    };
+    const Case cases[] = {
+        {"BltFast at (1, 0)",
+         [](auto d, auto s) { return d->BltFast(1, 0, s, nullptr, DDBLTFAST_WAIT); },
+         DD_OK,
+         {9, 1, 2, 9, 9, 3, 4, 9}},
+        {"BltFast with the source key",
+         [](auto d, auto s) { return d->BltFast(0, 0, s, nullptr, DDBLTFAST_SRCCOLORKEY); },
+         DD_OK,
+         {1, 9, 9, 9, 3, 4, 9, 9}},
+        {"BltFast of a sub-rectangle",
+         [](auto d, auto s) {
+             RECT r{1, 1, 2, 2};
+             return d->BltFast(3, 1, s, &r, 0);
+         },
+         DD_OK,
+         {9, 9, 9, 9, 9, 9, 9, 4}},
+        {"BltFast past the right edge",
+         [](auto d, auto s) { return d->BltFast(3, 0, s, nullptr, 0); },
+         static_cast<HRESULT>(0x88760096u),
+         {9, 9, 9, 9, 9, 9, 9, 9}},
+        {"Blt stretching onto the whole surface",
+         [](auto d, auto s) { return d->Blt(nullptr, s, nullptr, 0, nullptr); },
+         DD_OK,
+         {1, 1, 2, 2, 3, 3, 4, 4}},
+        {"Blt with the source key",
+         [](auto d, auto s) { return d->Blt(nullptr, s, nullptr, DDBLT_KEYSRC | DDBLT_WAIT, nullptr); },
+         DD_OK,
+         {1, 1, 9, 9, 3, 3, 4, 4}},
+        {"Blt colour fill",
+         [](auto d, auto) {
+             DDBLTFX fx{};
+             fx.dwSize = sizeof fx;
+             fx.dwFillColor = 0x77;
+             RECT r{1, 1, 3, 2};
+             return d->Blt(&r, nullptr, nullptr, DDBLT_COLORFILL, &fx);
+         },
+         DD_OK,
+         {9, 9, 9, 9, 9, 0x77, 0x77, 9}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SurfaceDouble* dst = dx.NewTexture(4, 2, format::R5G6B5());
+        DDBLTFX fx{};
+        fx.dwSize = sizeof fx;
+        fx.dwFillColor = 9;
+        ASSERT_EQ(dst->iface()->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL, &fx), DD_OK);
+        EXPECT_EQ(c.blit(dst->iface(), src->iface()), c.result);
+        EXPECT_EQ(Pixels(*dst), c.after);
+    }
+
+    // A locked surface cannot take part in a blit.
+    SurfaceDouble* dst = dx.NewTexture(4, 2, format::R5G6B5());
+    DDSURFACEDESC2 desc;
+    InitSurfaceDesc(desc, 0, 0);
+    ASSERT_EQ(src->iface()->Lock(nullptr, &desc, 0, nullptr), DD_OK);
+    EXPECT_EQ(dst->iface()->BltFast(0, 0, src->iface(), nullptr, 0), DDERR_SURFACEBUSY);
+    EXPECT_EQ(src->iface()->Unlock(nullptr), DD_OK);
 }
 
 }  // namespace

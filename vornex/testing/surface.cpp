@@ -76,28 +76,78 @@ HRESULT VX_STDCALL DeleteAttachedSurface(IDirectDrawSurface7* self, DWORD flags,
     return DD_OK;
 }
 
-// Fills the destination rectangle with the fill colour's low bytes, one pixel
-// at a time, for the RGB formats of 8 to 32 bits.
-void ColorFill(SurfaceDouble& s, const RECT* rect, DWORD color) {
+DWORD BytesPerPixel(const SurfaceDouble& s) {
+    if (IsBlockCompressed(s.desc.ddpfPixelFormat)) return 0;
     DWORD bytes = s.desc.ddpfPixelFormat.dwRGBBitCount / 8;
-    if (IsBlockCompressed(s.desc.ddpfPixelFormat) || bytes == 0 || bytes > 4) return;
-    RECT r = rect ? *rect : RECT{0, 0, static_cast<LONG>(s.width()), static_cast<LONG>(s.height())};
+    return bytes <= 4 ? bytes : 0;
+}
+
+RECT Whole(const SurfaceDouble& s) { return RECT{0, 0, static_cast<LONG>(s.width()), static_cast<LONG>(s.height())}; }
+
+DWORD PixelAt(const SurfaceDouble& s, const std::vector<uint8_t>& memory, LONG x, LONG y, DWORD bytes) {
+    DWORD v = 0;
+    std::memcpy(&v, &memory[y * s.desc.lPitch + x * bytes], bytes);
+    return v;
+}
+
+bool InKey(DWORD pixel, const DDCOLORKEY& key) {
+    return pixel >= key.dwColorSpaceLowValue && pixel <= key.dwColorSpaceHighValue;
+}
+
+// Fills the destination rectangle with the fill colour's low bytes.
+void ColorFill(SurfaceDouble& s, const RECT& r, DWORD color) {
+    DWORD bytes = BytesPerPixel(s);
+    if (bytes == 0) return;
     for (LONG y = r.top; y < r.bottom; ++y)
         for (LONG x = r.left; x < r.right; ++x) std::memcpy(&s.memory[y * s.desc.lPitch + x * bytes], &color, bytes);
+}
+
+// Copies `from` (rectangle r) onto `to` (rectangle d), scaling by picking the
+// nearest source pixel, skipping source pixels in the source key and writing
+// only onto destination pixels in the destination key, when given. Pixels
+// move only between uncompressed surfaces of the same bit count: the double
+// converts no formats.
+void CopyPixels(SurfaceDouble& to, const RECT& d, const SurfaceDouble& from, const RECT& r, const DDCOLORKEY* srcKey,
+                const DDCOLORKEY* dstKey) {
+    DWORD bytes = BytesPerPixel(to);
+    if (bytes == 0 || bytes != BytesPerPixel(from)) return;
+    const std::vector<uint8_t> source = from.memory;  // the two may be one surface
+    const LONG dw = d.right - d.left, dh = d.bottom - d.top;
+    const LONG sw = r.right - r.left, sh = r.bottom - r.top;
+    for (LONG y = 0; y < dh; ++y)
+        for (LONG x = 0; x < dw; ++x) {
+            DWORD pixel = PixelAt(from, source, r.left + x * sw / dw, r.top + y * sh / dh, bytes);
+            if (srcKey && InKey(pixel, *srcKey)) continue;
+            if (dstKey && !InKey(PixelAt(to, to.memory, d.left + x, d.top + y, bytes), *dstKey)) continue;
+            std::memcpy(&to.memory[(d.top + y) * to.desc.lPitch + (d.left + x) * bytes], &pixel, bytes);
+        }
+}
+
+// The colour key that a blit flag asks for, or null when the flag is not
+// given or the surface has no such key.
+const DDCOLORKEY* KeyIf(bool wanted, const SurfaceDouble& s, DWORD descFlag, const DDCOLORKEY& key) {
+    return wanted && (s.desc.dwFlags & descFlag) ? &key : nullptr;
 }
 
 HRESULT VX_STDCALL Blt(IDirectDrawSurface7* self, RECT* dst, IDirectDrawSurface7* src, RECT* srcRect, DWORD flags,
                        DDBLTFX* fx) {
     SurfaceDouble& s = S(self);
     if (HRESULT hr = s.Enter("Blt", {Word(dst), Word(src), Word(srcRect), flags, Word(fx)})) return hr;
-    if (!RectInside(dst, s)) return DDERR_INVALIDPARAMS;
+    if (!RectInside(dst, s)) return DDERR_INVALIDRECT;
+    if (s.locked) return DDERR_SURFACEBUSY;
+    RECT d = dst ? *dst : Whole(s);
     if (flags & DDBLT_COLORFILL) {
         if (fx == nullptr) return DDERR_INVALIDPARAMS;
-        ColorFill(s, dst, fx->dwFillColor);
+        ColorFill(s, d, fx->dwFillColor);
         return DD_OK;
     }
     if (src == nullptr) return DDERR_INVALIDPARAMS;
-    if (!RectInside(srcRect, SurfaceDouble::Of(src))) return DDERR_INVALIDPARAMS;
+    SurfaceDouble& from = SurfaceDouble::Of(src);
+    if (!RectInside(srcRect, from)) return DDERR_INVALIDRECT;
+    if (from.locked) return DDERR_SURFACEBUSY;
+    CopyPixels(s, d, from, srcRect ? *srcRect : Whole(from),
+               KeyIf(flags & DDBLT_KEYSRC, from, DDSD_CKSRCBLT, from.desc.ddckCKSrcBlt),
+               KeyIf(flags & DDBLT_KEYDEST, s, DDSD_CKDESTBLT, s.desc.ddckCKDestBlt));
     return DD_OK;
 }
 
@@ -107,11 +157,14 @@ HRESULT VX_STDCALL BltFast(IDirectDrawSurface7* self, DWORD x, DWORD y, IDirectD
     if (HRESULT hr = s.Enter("BltFast", {x, y, Word(src), Word(srcRect), trans})) return hr;
     if (src == nullptr) return DDERR_INVALIDPARAMS;
     SurfaceDouble& from = SurfaceDouble::Of(src);
-    if (!RectInside(srcRect, from)) return DDERR_INVALIDPARAMS;
-    RECT r = srcRect ? *srcRect : RECT{0, 0, static_cast<LONG>(from.width()), static_cast<LONG>(from.height())};
+    if (!RectInside(srcRect, from)) return DDERR_INVALIDRECT;
+    RECT r = srcRect ? *srcRect : Whole(from);
     RECT d{static_cast<LONG>(x), static_cast<LONG>(y), static_cast<LONG>(x + (r.right - r.left)),
            static_cast<LONG>(y + (r.bottom - r.top))};
     if (!RectInside(&d, s)) return DDERR_INVALIDRECT;
+    if (s.locked || from.locked) return DDERR_SURFACEBUSY;
+    CopyPixels(s, d, from, r, KeyIf(trans & DDBLTFAST_SRCCOLORKEY, from, DDSD_CKSRCBLT, from.desc.ddckCKSrcBlt),
+               KeyIf(trans & DDBLTFAST_DESTCOLORKEY, s, DDSD_CKDESTBLT, s.desc.ddckCKDestBlt));
     return DD_OK;
 }
 

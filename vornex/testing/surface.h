@@ -6,7 +6,9 @@
 // releasing the top of a mip chain lets the whole chain go, as in DirectX.
 //
 // Implemented: AddRef, Release, AddAttachedSurface, DeleteAttachedSurface,
-// Blt and BltFast (logged, and COLORFILL fills; they copy no pixels),
+// Blt and BltFast (COLORFILL, copies with nearest-pixel stretching and the
+// source and destination colour keys, between uncompressed surfaces of one
+// bit count; no format conversion and no other effects),
 // GetAttachedSurface, GetCaps, GetColorKey, SetColorKey, GetDC, ReleaseDC,
 // GetPixelFormat, GetSurfaceDesc, Lock, Unlock. Every other slot traps.
 #pragma once
