@@ -55,8 +55,10 @@ protected:
     void OnLastRelease() override;
 };
 
-// The device description Wine's DirectX 7 reports for its TnL HAL device on
-// these machines (the fields the library reads, and plausible others).
+// A device description like the one Wine's DirectX 7 reports on these
+// machines: deviceGUID (the TnL HAL device), dwTextureOpCaps 0x00FEF7FF,
+// dwStencilCaps 0xFF, the triangle raster caps 0x003363B9 and 8 stages are
+// Wine's; the other fields are plausible values of a hardware device.
 dx::D3DDEVICEDESC7 WineDeviceCaps();
 // Wine's texture formats, in Wine's order.
 std::vector<dx::DDPIXELFORMAT> WineTextureFormats();
