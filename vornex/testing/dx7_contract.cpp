@@ -475,6 +475,54 @@ void BltStretchesByWholePixels(const Dx7Objects& o) {
     EXPECT_EQ(dst->Release(), 0u);
 }
 
+void DcsComeFromRgbSurfacesOnly(const Dx7Objects& o) {
+    IDirectDrawSurface7* rgb = Make(o, kPlain, 4, 4);
+    ASSERT_NE(rgb, nullptr);
+    HDC dc = nullptr;
+    ASSERT_EQ(rgb->GetDC(&dc), DD_OK);
+    EXPECT_NE(dc, nullptr);
+    EXPECT_EQ(rgb->ReleaseDC(dc), DD_OK);
+    EXPECT_EQ(rgb->Release(), 0u);
+
+    HDC none = nullptr;
+    EXPECT_EQ(o.depthBuffer->GetDC(&none), DDERR_CANTCREATEDC);
+    DDSURFACEDESC2 desc;
+    InitSurfaceDesc(desc, DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT,
+                    DDSCAPS_TEXTURE | DDSCAPS_SYSTEMMEMORY);
+    desc.dwWidth = desc.dwHeight = 8;
+    desc.ddpfPixelFormat.dwFlags = DDPF_FOURCC;
+    desc.ddpfPixelFormat.dwFourCC = MakeFourCC('D', 'X', 'T', '1');
+    IDirectDrawSurface7* dxt = nullptr;
+    ASSERT_EQ(o.directDraw->CreateSurface(&desc, &dxt, nullptr), DD_OK);
+    EXPECT_EQ(dxt->GetDC(&none), DDERR_CANTCREATEDC);
+    EXPECT_EQ(dxt->Release(), 0u);
+}
+
+void ASurfaceIsAttachedOnce(const Dx7Objects& o) {
+    IDirectDrawSurface7* target = Make(o, DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE | DDSCAPS_VIDEOMEMORY, 16, 16);
+    ASSERT_NE(target, nullptr);
+    DDSURFACEDESC2 depthDesc;
+    InitSurfaceDesc(depthDesc, 0, 0);
+    ASSERT_EQ(o.depthBuffer->GetSurfaceDesc(&depthDesc), DD_OK);
+    depthDesc.dwWidth = depthDesc.dwHeight = 16;
+    IDirectDrawSurface7* depth = nullptr;
+    ASSERT_EQ(o.directDraw->CreateSurface(&depthDesc, &depth, nullptr), DD_OK);
+    ASSERT_EQ(target->AddAttachedSurface(depth), DD_OK);
+    EXPECT_LT(target->AddAttachedSurface(depth), 0);
+    EXPECT_EQ(Refs(depth), 2u);
+    EXPECT_EQ(target->Release(), 0u);
+    EXPECT_EQ(depth->Release(), 0u);
+}
+
+void ADepthBufferNeedsItsFormat(const Dx7Objects& o) {
+    DDSURFACEDESC2 desc;
+    InitSurfaceDesc(desc, DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT, DDSCAPS_ZBUFFER | DDSCAPS_VIDEOMEMORY);
+    desc.dwWidth = desc.dwHeight = 16;
+    IDirectDrawSurface7* s = nullptr;
+    EXPECT_LT(o.directDraw->CreateSurface(&desc, &s, nullptr), 0);
+    EXPECT_EQ(s, nullptr);
+}
+
 }  // namespace
 
 const std::vector<ContractCheck>& Dx7ContractChecks() {
@@ -500,6 +548,9 @@ const std::vector<ContractCheck>& Dx7ContractChecks() {
         {"TextureFormatsInWinesOrder", &TextureFormatsInWinesOrder},
         {"TransformsLightsAndClipPlanesAreKept", &TransformsLightsAndClipPlanesAreKept},
         {"BltStretchesByWholePixels", &BltStretchesByWholePixels},
+        {"DcsComeFromRgbSurfacesOnly", &DcsComeFromRgbSurfacesOnly},
+        {"ASurfaceIsAttachedOnce", &ASurfaceIsAttachedOnce},
+        {"ADepthBufferNeedsItsFormat", &ADepthBufferNeedsItsFormat},
     };
     return checks;
 }
