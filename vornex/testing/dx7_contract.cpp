@@ -523,6 +523,31 @@ void ADepthBufferNeedsItsFormat(const Dx7Objects& o) {
     EXPECT_EQ(s, nullptr);
 }
 
+// DirectDraw's documentation says the call fails when two attachments match;
+// Wine returns the newer one, and so does the double.
+void OfTwoMatchingAttachmentsTheNewerIsFound(const Dx7Objects& o) {
+    IDirectDrawSurface7* target = Make(o, DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE | DDSCAPS_VIDEOMEMORY, 16, 16);
+    ASSERT_NE(target, nullptr);
+    DDSURFACEDESC2 depthDesc;
+    InitSurfaceDesc(depthDesc, 0, 0);
+    ASSERT_EQ(o.depthBuffer->GetSurfaceDesc(&depthDesc), DD_OK);
+    depthDesc.dwWidth = depthDesc.dwHeight = 16;
+    IDirectDrawSurface7* older = nullptr;
+    IDirectDrawSurface7* newer = nullptr;
+    ASSERT_EQ(o.directDraw->CreateSurface(&depthDesc, &older, nullptr), DD_OK);
+    ASSERT_EQ(o.directDraw->CreateSurface(&depthDesc, &newer, nullptr), DD_OK);
+    EXPECT_EQ(target->AddAttachedSurface(older), DD_OK);
+    EXPECT_EQ(target->AddAttachedSurface(newer), DD_OK);
+    DDSCAPS2 caps{DDSCAPS_ZBUFFER, 0, 0, 0};
+    IDirectDrawSurface7* found = nullptr;
+    ASSERT_EQ(target->GetAttachedSurface(&caps, &found), DD_OK);
+    EXPECT_EQ(found, newer);
+    found->Release();
+    EXPECT_EQ(target->Release(), 0u);
+    EXPECT_EQ(older->Release(), 0u);
+    EXPECT_EQ(newer->Release(), 0u);
+}
+
 }  // namespace
 
 const std::vector<ContractCheck>& Dx7ContractChecks() {
@@ -551,6 +576,7 @@ const std::vector<ContractCheck>& Dx7ContractChecks() {
         {"DcsComeFromRgbSurfacesOnly", &DcsComeFromRgbSurfacesOnly},
         {"ASurfaceIsAttachedOnce", &ASurfaceIsAttachedOnce},
         {"ADepthBufferNeedsItsFormat", &ADepthBufferNeedsItsFormat},
+        {"OfTwoMatchingAttachmentsTheNewerIsFound", &OfTwoMatchingAttachmentsTheNewerIsFound},
     };
     return checks;
 }

@@ -313,8 +313,8 @@ SurfaceDouble::SurfaceDouble(Dx7Double& world, const DDSURFACEDESC2& d) : Double
 }
 
 SurfaceDouble* SurfaceDouble::FindAttached(const DDSCAPS2& caps) const {
-    for (SurfaceDouble* a : attached)
-        if (Contains(a->desc.ddsCaps, caps)) return a;
+    for (auto it = attached.rbegin(); it != attached.rend(); ++it)
+        if (Contains((*it)->desc.ddsCaps, caps)) return *it;
     return nullptr;
 }
 

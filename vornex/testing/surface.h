@@ -40,7 +40,8 @@ public:
     // The flags of the last Lock.
     dx::DWORD lockFlags = 0;
 
-    // The surface attached here whose caps hold all of `caps`, or null.
+    // The surface attached here whose caps hold all of `caps`, the newest of
+    // several (as Wine answers GetAttachedSurface), or null.
     SurfaceDouble* FindAttached(const dx::DDSCAPS2& caps) const;
     // Attaches `other` (taking a reference), as AddAttachedSurface does.
     void Attach(SurfaceDouble& other);
