@@ -1,0 +1,49 @@
+// The demo host: a small program that plays the host runtime with real
+// DirectX 7 objects, loads vornex.dll and shows, one line per step, what works.
+//
+// A step is a function that does one thing a game would do and checks what
+// the game would see. Each demo_*.cpp file registers its steps with
+// DEMO_STEP; steps run in the order of their numbers:
+//   100-199 set-up (exports bound, objects created, host handles built)
+//   200-299 attachment
+//   300-899 commands while attached (one range per family)
+//   900-999 detachment and release; these run even after a failed step.
+// A step returns true when it worked and puts what it saw in `detail`.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "hostsim.h"
+
+namespace demo {
+
+struct Context {
+    std::string dllPath;       // the vornex.dll that is loaded
+    std::string outputFolder;  // where pictures are written (ends in a separator or is empty)
+
+    std::unique_ptr<hostsim::Library> library;
+    std::unique_ptr<hostsim::Vornex> vornex;
+    std::unique_ptr<hostsim::HostDevice> host;
+    std::unique_ptr<hostsim::HostTexture> texture;  // two frames
+    std::unique_ptr<hostsim::HostImage> image;      // two frames
+    bool attached = false;
+
+    // The seven intercepted slots: their addresses in the method tables and
+    // what they held before attachment.
+    std::vector<void**> slots;
+    std::vector<void*> originals;
+};
+
+using StepFunction = bool (*)(Context&, std::string& detail);
+
+int RegisterStep(int order, const char* name, StepFunction run);
+
+}  // namespace demo
+
+#define DEMO_STEP_JOIN2(a, b) a##b
+#define DEMO_STEP_JOIN(a, b) DEMO_STEP_JOIN2(a, b)
+// DEMO_STEP(order, "what it shows", function)
+#define DEMO_STEP(order, name, function) \
+    static const int DEMO_STEP_JOIN(demo_step_, __LINE__) = ::demo::RegisterStep(order, name, function)

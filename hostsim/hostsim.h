@@ -1,0 +1,260 @@
+// The host simulator: plays the host runtime for the Wine tests and the demo
+// host. It creates real DirectX 7 objects with Wine's ddraw.dll, builds
+// texture and image handles in the runtime's record layouts around surfaces
+// it creates, and loads vornex.dll the way the runtime does (LoadLibrary, then
+// GetProcAddress by decorated name).
+//
+// Everything here throws HostError when a step fails, so a test or the demo
+// stops at the first thing that did not work and says which. Not thread-safe:
+// like the runtime, it runs on one thread.
+#pragma once
+
+#include <windows.h>
+#include <ddraw.h>
+#include <d3d.h>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace hostsim {
+
+struct HostError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Throws HostError naming `what` and the HRESULT when `hr` is a failure.
+void Check(HRESULT hr, const char* what);
+
+// "0x887600FF": how HRESULTs appear in messages.
+std::string Hex(uint32_t value);
+
+// The reference count of a COM object as AddRef/Release report it, without
+// changing it.
+ULONG RefCount(IUnknown* object);
+
+// The method table an object's first word points to, and one slot of it.
+inline void** MethodTable(const void* object) { return *static_cast<void** const*>(object); }
+inline void* TableSlot(const void* object, int slot) { return MethodTable(object)[slot]; }
+
+// The protection (PAGE_*) of the page holding `address`.
+DWORD PageProtection(const void* address);
+bool IsWritableProtection(DWORD protection);
+
+// ---------------------------------------------------------------- the DLL
+
+// A DLL loaded as the host runtime loads it. Exports are bound by decorated
+// name only; a missing name throws rather than handing out a null pointer.
+class Library {
+public:
+    // Loads `path`; throws when LoadLibrary fails.
+    explicit Library(const std::string& path);
+    ~Library();
+    Library(const Library&) = delete;
+    Library& operator=(const Library&) = delete;
+
+    // `file` in the folder of the running program, where a game keeps its DLLs.
+    static std::string BesideProgram(const std::string& file);
+
+    // The entry point named `decorated` (for example "_SetRenderState@8").
+    void* Address(const char* decorated) const;
+    template <class Function>
+    Function Bind(const char* decorated) const {
+        return reinterpret_cast<Function>(Address(decorated));
+    }
+    // Null when the name is not exported (for checks that a name is absent).
+    void* Find(const char* name) const;
+
+    // Whether `address` lies in the DLL's mapped image.
+    bool Contains(const void* address) const;
+
+    HMODULE module() const { return module_; }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+    HMODULE module_ = nullptr;
+    uintptr_t begin_ = 0;
+    uintptr_t end_ = 0;
+};
+
+// vornex's exports, bound by decorated name. Later commands are added here as
+// one member and one line in the constructor.
+struct Vornex {
+    explicit Vornex(const Library& library);
+
+    int32_t(__stdcall* SetSystemProperties)(IDirect3D7*, IDirect3DDevice7*, IDirectDraw7*, uint32_t, uint32_t);
+    int32_t(__stdcall* RemoveSystemProperties)();
+    int32_t(__stdcall* MyLastError)();
+    IDirectDrawSurface7*(__stdcall* GetIDirectDrawSurface)(uint32_t texture, uint32_t frame);
+};
+
+// Every decorated name in vornex/exports.txt, for checks that bind all of them.
+extern const std::vector<std::string> kVornexExports;
+
+// ---------------------------------------------------------------- intercepted slots
+
+// The seven method-table slots vornex patches, in its order: six of the
+// device's table, one of DirectDraw's.
+struct InterceptedSlot {
+    const char* method;
+    bool directDraw;  // false: IDirect3DDevice7's table
+    int index;        // slot number, QueryInterface = 0
+};
+extern const std::array<InterceptedSlot, 7> kInterceptedSlots;
+
+// The addresses of the seven slots in the tables these objects have now.
+std::vector<void**> InterceptedSlotAddresses(IDirect3DDevice7* device, IDirectDraw7* directDraw);
+// What the seven slots hold now.
+std::vector<void*> SlotValues(const std::vector<void**>& slots);
+
+// ---------------------------------------------------------------- DirectX objects
+
+struct DeviceOptions {
+    DWORD width = 256;
+    DWORD height = 256;
+    // DDSCL_FPUPRESERVE on the cooperative level: Wine then gives the device
+    // its other method table.
+    bool fpuPreserve = false;
+};
+
+// The runtime's set of objects: a hidden window, a DirectDraw object in
+// DDSCL_NORMAL mode, its IDirect3D7, an offscreen video-memory 3D render
+// target with a D16 depth buffer attached, and one device (TnL HAL, else
+// HAL). Each HostDevice has its own DirectDraw object, since Wine allows one
+// device per DirectDraw object.
+class HostDevice {
+public:
+    explicit HostDevice(DeviceOptions options = {});
+    ~HostDevice();
+    HostDevice(const HostDevice&) = delete;
+    HostDevice& operator=(const HostDevice&) = delete;
+
+    // Releases everything in dependency order (device, depth buffer, render
+    // target, Direct3D, DirectDraw, window) and returns one line per object
+    // whose last Release left references behind: empty when nothing leaked.
+    std::vector<std::string> Release();
+
+    IDirectDraw7* directDraw = nullptr;
+    IDirect3D7* direct3D = nullptr;
+    IDirectDrawSurface7* renderTarget = nullptr;
+    IDirectDrawSurface7* depthBuffer = nullptr;
+    IDirect3DDevice7* device = nullptr;
+    HWND window = nullptr;
+    GUID deviceType{};  // the GUID the device was created with
+    DeviceOptions options;
+
+    // A surface of the given caps and size in the render target's pixel
+    // format, filled with `fill` (a colour in that format). The caller owns
+    // the reference.
+    IDirectDrawSurface7* CreateSurface(DWORD caps, DWORD width, DWORD height, DWORD fill);
+    // A colour in the render target's pixel format from 8-bit channels.
+    DWORD Color(uint8_t r, uint8_t g, uint8_t b) const;
+    // A surface's pixel at (x, y) as 8-bit r, g, b packed 0x00RRGGBB.
+    uint32_t ReadPixel(IDirectDrawSurface7* surface, DWORD x, DWORD y) const;
+
+    DDPIXELFORMAT pixelFormat{};
+};
+
+// ---------------------------------------------------------------- host records
+
+// A frame record as the runtime keeps it (64 words); the words vornex reads
+// are at the byte offsets named in FrameOffset. The offsets are stated here on
+// the runtime's side, not taken from vornex/core/host.h, so that the tests
+// hold vornex's reading of the layout against an independent one.
+using FrameRecord = std::array<uint32_t, 64>;
+
+namespace FrameOffset {
+constexpr uint32_t kSurface = 12;
+constexpr uint32_t kSecondSurface = 16;
+constexpr uint32_t kPitch = 56;
+constexpr uint32_t kPixels = 72;
+constexpr uint32_t kWidth = 92;
+constexpr uint32_t kHeight = 96;
+constexpr uint32_t kBitCount = 100;
+constexpr uint32_t kRedMask = 112;
+constexpr uint32_t kGreenMask = 116;
+constexpr uint32_t kBlueMask = 120;
+}  // namespace FrameOffset
+
+uint32_t Word(const FrameRecord& record, uint32_t offset);
+
+// The frames of a texture or image. Each frame record owns one reference to
+// the surface at offset 12; the frame list holds the records' addresses, 0
+// for a frame without a record.
+class FrameList {
+public:
+    static constexpr int kCapacity = 16;
+
+    FrameList();
+    ~FrameList();
+    FrameList(const FrameList&) = delete;
+    FrameList& operator=(const FrameList&) = delete;
+
+    // Adds a frame around `surface`, taking over the caller's reference, with
+    // pitch, pixel address, size, bit count and masks as the runtime fills
+    // them from a lock of the surface. Returns the frame number.
+    int AddFrame(IDirectDrawSurface7* surface);
+    // Adds a frame entry that is 0 (no record).
+    int AddEmptyFrame();
+
+    int count() const { return count_; }
+    FrameRecord* record(int frame) { return records_[frame].get(); }
+    uint32_t address() const { return reinterpret_cast<uint32_t>(words_.data()); }
+    // The surface now at offset 12 of a frame's record (null for an empty frame).
+    IDirectDrawSurface7* surface(int frame) const;
+
+private:
+    std::array<uint32_t, kCapacity> words_{};
+    std::array<std::unique_ptr<FrameRecord>, kCapacity> records_;
+    int count_ = 0;
+};
+
+// A texture handle: its word 0 holds the texture object, whose word at byte 12
+// holds the frame list.
+class HostTexture {
+public:
+    HostTexture();
+    uint32_t handle() const { return reinterpret_cast<uint32_t>(&handle_); }
+    FrameList frames;
+
+private:
+    std::array<uint32_t, 8> object_{};
+    uint32_t handle_ = 0;
+};
+
+// An image handle: its word at byte 4 holds the frame list.
+class HostImage {
+public:
+    HostImage();
+    uint32_t handle() const { return reinterpret_cast<uint32_t>(object_.data()); }
+    FrameList frames;
+
+private:
+    std::array<uint32_t, 4> object_{};
+};
+
+// ---------------------------------------------------------------- drawing
+
+// A pre-transformed vertex (D3DFVF_XYZRHW | D3DFVF_DIFFUSE): screen x and y,
+// depth 0 (near) to 1 (far), 1/w, colour 0xAARRGGBB.
+struct Vertex {
+    float x, y, z, rhw;
+    DWORD color;
+};
+
+// The frame a game renders: BeginScene, Clear of target and depth buffer to
+// `background`, the indexed triangle list drawn with DrawIndexedPrimitiveVB
+// from a real vertex buffer, EndScene. All through the device's method table,
+// so through vornex's interceptors while it is attached. Throws on the first
+// failed call.
+void RenderFrame(HostDevice& host, DWORD background, const std::vector<Vertex>& vertices,
+                 const std::vector<WORD>& indices);
+
+// Writes a surface's pixels as a 24-bit BMP file.
+void WriteBmp(IDirectDrawSurface7* surface, const std::string& path);
+
+}  // namespace hostsim

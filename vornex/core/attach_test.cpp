@@ -1,0 +1,478 @@
+// Attachment and detachment on the recording double: the state table of
+// SetSystemProperties / RemoveSystemProperties, the failure paths, the
+// preparation of the cached device description, what detachment keeps, and a
+// slot that another program patched after us.
+#include "core/attach.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "core/device_control.h"
+#include "core/interceptors.h"
+#include "testing/attached_double.h"
+
+namespace {
+
+using namespace dx;
+using ::testing::ElementsAre;
+using vx::state;
+using vx::testing::AttachedDouble;
+using vx::testing::DoubleTest;
+using vx::testing::Dx7Double;
+
+// The seven slots by interface and number, in the order of vx::Slot.
+struct SlotInfo {
+    vx::Slot slot;
+    bool onDirectDraw;
+    int number;
+    const char* method;
+};
+
+const SlotInfo kSlots[] = {
+    {vx::kSlotBeginScene, false, 5, "BeginScene"},
+    {vx::kSlotEndScene, false, 6, "EndScene"},
+    {vx::kSlotMultiplyTransform, false, 14, "MultiplyTransform"},
+    {vx::kSlotSetRenderState, false, 20, "SetRenderState"},
+    {vx::kSlotDrawIndexedPrimitiveVB, false, 32, "DrawIndexedPrimitiveVB"},
+    {vx::kSlotSetTextureStageState, false, 37, "SetTextureStageState"},
+    {vx::kSlotCreateSurface, true, 6, "CreateSurface"},
+};
+
+void* SavedEntry(vx::Slot slot) { return reinterpret_cast<void**>(&state.saved)[slot]; }
+
+class Attachment : public DoubleTest {
+protected:
+    void SetUp() override {
+        DoubleTest::SetUp();
+        ownDevice = dx->device->table();
+        ownDirectDraw = dx->directDraw->table();
+    }
+
+    void*& Slot(const SlotInfo& s) {
+        return s.onDirectDraw ? reinterpret_cast<void**>(&dx->directDraw->table())[s.number]
+                              : reinterpret_cast<void**>(&dx->device->table())[s.number];
+    }
+    void* Own(const SlotInfo& s) const {
+        return s.onDirectDraw ? reinterpret_cast<void* const*>(&ownDirectDraw)[s.number]
+                              : reinterpret_cast<void* const*>(&ownDevice)[s.number];
+    }
+
+    // Every slot of both tables holds the double's own method.
+    void ExpectOwnTables() {
+        EXPECT_EQ(std::memcmp(&dx->device->table(), &ownDevice, sizeof ownDevice), 0) << "device table changed";
+        EXPECT_EQ(std::memcmp(&dx->directDraw->table(), &ownDirectDraw, sizeof ownDirectDraw), 0)
+            << "DirectDraw table changed";
+    }
+
+    // No saved entry point holds anything but the object's own method.
+    void ExpectSavedOwnOrEmpty() {
+        for (const SlotInfo& s : kSlots) {
+            void* saved = SavedEntry(s.slot);
+            EXPECT_TRUE(saved == nullptr || saved == Own(s)) << s.method << " saved " << saved;
+        }
+    }
+
+    void ExpectAttachedTo(Dx7Double& d) {
+        EXPECT_EQ(state.attached, 1u);
+        EXPECT_EQ(state.device, d.device->iface());
+        EXPECT_EQ(state.directDraw, d.directDraw->iface());
+        EXPECT_EQ(state.direct3D, d.direct3D->iface());
+        EXPECT_EQ(state.savedRenderTarget, d.renderTarget->iface());
+        for (const SlotInfo& s : kSlots) {
+            EXPECT_EQ(Slot(s), vx::InterceptorFor(s.slot)) << s.method;
+            EXPECT_EQ(SavedEntry(s.slot), Own(s)) << s.method;
+        }
+    }
+
+    // A device call that must pass one interceptor and reach the device once.
+    void ExpectOneInterceptorOnSetRenderState() {
+        dx->log.Clear();
+        EXPECT_EQ(device()->SetRenderState(D3DRENDERSTATE_FOGCOLOR, 0x123456), D3D_OK);
+        EXPECT_EQ(dx->log.Count("SetRenderState"), 1);
+        EXPECT_EQ(dx->device->RenderState(D3DRENDERSTATE_FOGCOLOR), 0x123456u);
+    }
+
+    dx::IDirect3DDevice7Vtbl ownDevice;
+    dx::IDirectDraw7Vtbl ownDirectDraw;
+};
+
+// ---------------------------------------------------------------- Detached, all arguments, device calls succeed
+
+TEST_F(Attachment, AttachStoresObjectsInstallsSevenInterceptorsAndKeepsTheRenderTarget) {
+    const uint32_t targetRefs = dx->renderTarget->refs();
+    ASSERT_EQ(SetSystemProperties(direct3D(), device(), directDraw(), 0x44, 0x55), 0);
+    ExpectAttachedTo(*dx);
+    EXPECT_EQ(state.hostValue4, 0x44u);
+    EXPECT_EQ(state.hostValue5, 0x55u);
+    EXPECT_EQ(dx->renderTarget->refs(), targetRefs + 1);
+    EXPECT_EQ(std::memcmp(&state.deviceDesc, &dx->device->caps, sizeof state.deviceDesc), 0);
+    // Only the seven slots changed.
+    for (int i = 0; i < 49; ++i) {
+        bool patched = false;
+        for (const SlotInfo& s : kSlots) patched = patched || (!s.onDirectDraw && s.number == i);
+        if (!patched)
+            EXPECT_EQ(reinterpret_cast<void**>(&dx->device->table())[i], reinterpret_cast<void**>(&ownDevice)[i])
+                << "device slot " << i;
+    }
+    for (int i = 0; i < 30; ++i)
+        if (i != 6)
+            EXPECT_EQ(reinterpret_cast<void**>(&dx->directDraw->table())[i],
+                      reinterpret_cast<void**>(&ownDirectDraw)[i])
+                << "DirectDraw slot " << i;
+    // The host's own calls still work through the patched tables.
+    ExpectOneInterceptorOnSetRenderState();
+}
+
+TEST_F(Attachment, AttachCallsGetCapsThenGetRenderTargetAndNothingElse) {
+    ASSERT_EQ(Attach(), 0);
+    EXPECT_THAT(dx->log.Methods(), ElementsAre("GetCaps", "GetRenderTarget"));
+    EXPECT_THAT(dx->log.ArgsOf("GetCaps"), ElementsAre(std::vector<uint32_t>{vx::testing::Word(&state.deviceDesc)}));
+}
+
+// ---------------------------------------------------------------- Detached, a zero argument
+
+TEST_F(Attachment, AZeroArgumentIsRefusedWithNothingChanged) {
+    struct Case {
+        const char* name;
+        bool direct3D, device, directDraw;
+        uint32_t value4, value5;
+    };
+    const Case cases[] = {
+        {"Direct3D", false, true, true, 1, 1},   {"device", true, false, true, 1, 1},
+        {"DirectDraw", true, true, false, 1, 1}, {"fourth value", true, true, true, 0, 1},
+        {"fifth value", true, true, true, 1, 0}, {"all", false, false, false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Leftovers of an earlier attachment that a refusal must not touch.
+        std::memset(&state.deviceDesc, 0xAB, sizeof state.deviceDesc);
+        state.lockZBuffer = 1;
+        vx::LibraryState before;
+        std::memcpy(&before, &state, sizeof before);
+        dx->log.Clear();
+        EXPECT_EQ(SetSystemProperties(c.direct3D ? direct3D() : nullptr, c.device ? device() : nullptr,
+                                      c.directDraw ? directDraw() : nullptr, c.value4, c.value5),
+                  0);
+        EXPECT_EQ(std::memcmp(&before, &state, sizeof before), 0) << "library state changed";
+        EXPECT_TRUE(dx->log.All().empty()) << "a refused attachment called DirectX";
+        ExpectOwnTables();
+        EXPECT_EQ(RemoveSystemProperties(), 0);
+    }
+}
+
+// ---------------------------------------------------------------- Detached, GetCaps or GetRenderTarget fails
+
+TEST_F(Attachment, AFailingDeviceCallWithdrawsTheInterceptorsAndALaterAttachWorks) {
+    struct Case {
+        const char* method;
+        HRESULT failure;
+    };
+    const Case cases[] = {
+        {"GetCaps", DDERR_INVALIDPARAMS},
+        {"GetCaps", E_FAIL},
+        {"GetRenderTarget", DDERR_NOTFOUND},
+        {"GetRenderTarget", E_FAIL},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.method);
+        const uint32_t targetRefs = dx->renderTarget->refs();
+        dx->device->Fail(c.method, c.failure);
+        EXPECT_EQ(Attach(), c.failure);
+        EXPECT_EQ(state.attached, 0u);
+        ExpectOwnTables();
+        ExpectSavedOwnOrEmpty();
+        EXPECT_EQ(state.savedRenderTarget, nullptr);
+        EXPECT_EQ(dx->renderTarget->refs(), targetRefs) << "a failed attachment keeps no reference";
+        EXPECT_EQ(RemoveSystemProperties(), 0) << "the failed attachment left the library detached";
+
+        // Calls reach the device's own methods, each once.
+        ExpectOneInterceptorOnSetRenderState();
+
+        // The next attachment saves the real methods, not interceptors.
+        ASSERT_EQ(Attach(), 0);
+        ExpectAttachedTo(*dx);
+        ExpectOneInterceptorOnSetRenderState();
+        EXPECT_EQ(RemoveSystemProperties(), 1);
+        ExpectOwnTables();
+    }
+}
+
+TEST_F(Attachment, TwoFailedAttachmentsInARowStillLeaveTheOwnMethods) {
+    dx->device->Fail("GetCaps", E_FAIL, 2);
+    EXPECT_EQ(Attach(), E_FAIL);
+    EXPECT_EQ(Attach(), E_FAIL);
+    ExpectOwnTables();
+    ExpectSavedOwnOrEmpty();
+    ASSERT_EQ(Attach(), 0);
+    ExpectAttachedTo(*dx);
+}
+
+// ---------------------------------------------------------------- the cached device description
+
+TEST_F(Attachment, DeviceDescIsZeroWithBothPrimCapsSizesWhenGetCapsIsCalled) {
+    // Whatever an earlier attachment left must not reach GetCaps.
+    std::memset(&state.deviceDesc, 0xAB, sizeof state.deviceDesc);
+    int seen = 0;
+    dx->device->OnCall("GetCaps", [&](const vx::testing::Call& call) {
+        ++seen;
+        ASSERT_EQ(call.args.size(), 1u);
+        ASSERT_EQ(call.args[0], vx::testing::Word(&state.deviceDesc));
+        D3DDEVICEDESC7 expected{};
+        expected.dpcLineCaps.dwSize = 56;
+        expected.dpcTriCaps.dwSize = 56;
+        const auto* got = reinterpret_cast<const uint8_t*>(&state.deviceDesc);
+        const auto* want = reinterpret_cast<const uint8_t*>(&expected);
+        for (size_t i = 0; i < sizeof expected; ++i) EXPECT_EQ(got[i], want[i]) << "byte " << i;
+    });
+    ASSERT_EQ(Attach(), 0);
+    EXPECT_EQ(seen, 1);
+
+    // Detaching keeps the description; attaching again prepares it afresh.
+    ASSERT_EQ(RemoveSystemProperties(), 1);
+    EXPECT_EQ(std::memcmp(&state.deviceDesc, &dx->device->caps, sizeof state.deviceDesc), 0);
+    ASSERT_EQ(Attach(), 0);
+    EXPECT_EQ(seen, 2);
+}
+
+// ---------------------------------------------------------------- Attached, SetSystemProperties again
+
+TEST_F(Attachment, ASecondAttachIsRefusedAndChangesNoSlot) {
+    ASSERT_EQ(Attach(), 0);
+    Dx7Double other;
+    const uint32_t targetRefs = dx->renderTarget->refs();
+    struct Case {
+        const char* name;
+        IDirect3D7* direct3D;
+        IDirect3DDevice7* device;
+        IDirectDraw7* directDraw;
+        uint32_t value;
+    };
+    const Case cases[] = {
+        {"the same objects", direct3D(), device(), directDraw(), 1},
+        {"other objects", other.direct3D->iface(), other.device->iface(), other.directDraw->iface(), 7},
+        {"zero arguments", nullptr, nullptr, nullptr, 0},
+    };
+    auto otherDevice = other.device->table();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        vx::LibraryState before;
+        std::memcpy(&before, &state, sizeof before);
+        dx->log.Clear();
+        EXPECT_EQ(SetSystemProperties(c.direct3D, c.device, c.directDraw, c.value, c.value), 0);
+        EXPECT_EQ(std::memcmp(&before, &state, sizeof before), 0) << "library state changed";
+        EXPECT_TRUE(dx->log.All().empty());
+        EXPECT_TRUE(other.log.All().empty());
+        ExpectAttachedTo(*dx);
+        EXPECT_EQ(dx->renderTarget->refs(), targetRefs);
+        EXPECT_EQ(std::memcmp(&other.device->table(), &otherDevice, sizeof otherDevice), 0);
+        ExpectOneInterceptorOnSetRenderState();
+    }
+    for (const std::string& leak : other.Leaks()) ADD_FAILURE() << leak;
+}
+
+// ---------------------------------------------------------------- RemoveSystemProperties
+
+TEST_F(Attachment, RemoveRestoresSlotsReleasesTheRenderTargetOnceAndClearsTheObjects) {
+    const uint32_t targetRefs = dx->renderTarget->refs();
+    EXPECT_EQ(RemoveSystemProperties(), 0) << "not attached yet";
+    ASSERT_EQ(Attach(), 0);
+    EXPECT_EQ(dx->log.Count("GetRenderTarget"), 1);
+    dx->log.Clear();
+    EXPECT_EQ(RemoveSystemProperties(), 1);
+    EXPECT_EQ(dx->log.Count("Release", dx->renderTarget->object()), 1);
+    EXPECT_EQ(dx->renderTarget->refs(), targetRefs);
+    ExpectOwnTables();
+    for (const SlotInfo& s : kSlots) EXPECT_EQ(SavedEntry(s.slot), nullptr) << s.method;
+    EXPECT_EQ(state.attached, 0u);
+    EXPECT_EQ(state.device, nullptr);
+    EXPECT_EQ(state.directDraw, nullptr);
+    EXPECT_EQ(state.direct3D, nullptr);
+    EXPECT_EQ(state.savedRenderTarget, nullptr);
+    EXPECT_EQ(state.hostValue4, 0u);
+    EXPECT_EQ(state.hostValue5, 0u);
+    EXPECT_EQ(RemoveSystemProperties(), 0) << "second detach";
+    EXPECT_EQ(dx->renderTarget->refs(), targetRefs);
+}
+
+TEST_F(Attachment, AttachDetachAttachAgain) {
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_EQ(Attach(), 0);
+        ExpectAttachedTo(*dx);
+        ExpectOneInterceptorOnSetRenderState();
+        ASSERT_EQ(RemoveSystemProperties(), 1);
+        ExpectOwnTables();
+    }
+}
+
+TEST_F(Attachment, DetachKeepsLocksAndValuesButClearsRequestsRecordingAndTheTransformLock) {
+    ASSERT_EQ(Attach(), 0);
+    // One complex surface recorded before the detachment.
+    BSPRecord(0);
+    DDSURFACEDESC2 desc;
+    vx::InitSurfaceDesc(desc, DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT, DDSCAPS_TEXTURE | DDSCAPS_MIPMAP | DDSCAPS_COMPLEX);
+    desc.dwWidth = desc.dwHeight = 4;
+    IDirectDrawSurface7* recorded = nullptr;
+    ASSERT_EQ(directDraw()->CreateSurface(&desc, &recorded, nullptr), DD_OK);
+    recorded->Release();
+    ASSERT_EQ(state.recordCount, 1);
+    LockZBuffer();
+    LockZWrites();
+    LockBlend();
+    LockAlphaBlending();
+    LockLights();
+    LockMultiplyTransform();
+    RenderBlack();
+    UserRenderTexture();
+    UserBumpTexture();
+    EnableRenderBumpTexture();
+    SetBumpInfo(1.0f, 0.5f, -0.5f, 2.0f, 4.0f, 8.0f, 1);
+
+    ASSERT_EQ(RemoveSystemProperties(), 1);
+    EXPECT_EQ(state.lockMultiplyTransform, 0u);
+    EXPECT_EQ(state.renderTextureRequest, 0u);
+    EXPECT_EQ(state.bumpTextureRequest, 0u);
+    EXPECT_EQ(state.renderBumpTexture, 0u);
+    EXPECT_EQ(state.recording, 0u);
+    ASSERT_EQ(Attach(), 0);
+
+    // Kept: the six render-state locks, the pending reset, the bump values
+    // and the last recording.
+    for (uint32_t lock : {state.lockZBuffer, state.lockZWrites, state.lockSrcBlend, state.lockDestBlend,
+                          state.lockAlphaBlending, state.lockLights})
+        EXPECT_EQ(lock, 1u);
+    EXPECT_EQ(state.renderBlackPending, 1u);
+    EXPECT_EQ(state.bumpLuminance, 1u);
+    EXPECT_EQ(state.bumpMat10, vx::testing::Word(0.5f));
+    EXPECT_EQ(state.bumpLOffset, vx::testing::Word(8.0f));
+    EXPECT_EQ(state.recordCount, 1);
+    EXPECT_EQ(state.recordTable[0], vx::testing::Word(&recorded));
+
+    // And the device sees it: a locked state is swallowed, the transform lock
+    // is gone, the pending reset runs without the (cleared) stage-1 bump
+    // set-up, and a new complex surface is a plain one, not recorded.
+    dx->log.Clear();
+    EXPECT_EQ(device()->SetRenderState(D3DRENDERSTATE_ZENABLE, 0), D3D_OK);
+    EXPECT_EQ(dx->log.Count("SetRenderState"), 0);
+    D3DMATRIX m{};
+    EXPECT_EQ(device()->MultiplyTransform(D3DTRANSFORMSTATE_WORLD, &m), D3D_OK);
+    EXPECT_EQ(dx->log.Count("MultiplyTransform"), 1);
+    EXPECT_EQ(device()->SetTextureStageState(1, D3DTSS_MINFILTER, D3DTFN_LINEAR), D3D_OK);
+    EXPECT_EQ(dx->log.Count("SetTextureStageState"), 1 + 16);
+    IDirectDrawSurface7* plain = nullptr;
+    ASSERT_EQ(directDraw()->CreateSurface(&desc, &plain, nullptr), DD_OK);
+    DDSCAPS2 caps{};
+    ASSERT_EQ(plain->GetCaps(&caps), DD_OK);
+    EXPECT_EQ(caps.dwCaps & DDSCAPS_3DDEVICE, 0u) << "no render-texture request left";
+    plain->Release();
+    EXPECT_EQ(state.recordCount, 1);
+}
+
+TEST_F(Attachment, MyLastErrorIsZeroInEveryState) {
+    EXPECT_EQ(MyLastError(), 0) << "before attaching";
+    dx->device->Fail("GetCaps", E_FAIL);
+    EXPECT_EQ(Attach(), E_FAIL);
+    EXPECT_EQ(MyLastError(), 0) << "after a failed attachment";
+    ASSERT_EQ(Attach(), 0);
+    EXPECT_EQ(MyLastError(), 0) << "attached";
+    EXPECT_EQ(SetSystemProperties(nullptr, nullptr, nullptr, 0, 0), 0);
+    EXPECT_EQ(MyLastError(), 0) << "after a refusal";
+    ASSERT_EQ(RemoveSystemProperties(), 1);
+    EXPECT_EQ(MyLastError(), 0) << "after detaching";
+}
+
+// ---------------------------------------------------------------- another program patches our slots
+
+// What an overlay does: remember the slot's current entry (our interceptor),
+// put its own hook in, forward through the remembered entry.
+struct ForeignHook {
+    static inline int calls = 0;
+    static inline decltype(IDirect3DDevice7Vtbl::SetRenderState) next = nullptr;
+    static HRESULT VX_STDCALL SetRenderState(IDirect3DDevice7* device, DWORD type, DWORD value) {
+        ++calls;
+        return next(device, type, value);
+    }
+    static inline int createCalls = 0;
+    static inline decltype(IDirectDraw7Vtbl::CreateSurface) nextCreate = nullptr;
+    static HRESULT VX_STDCALL CreateSurface(IDirectDraw7* dd, DDSURFACEDESC2* desc, IDirectDrawSurface7** out,
+                                            IUnknown* outer) {
+        ++createCalls;
+        return nextCreate(dd, desc, out, outer);
+    }
+
+    void Install(IDirect3DDevice7Vtbl& device, IDirectDraw7Vtbl& directDraw) {
+        calls = createCalls = 0;
+        next = device.SetRenderState;
+        device.SetRenderState = &SetRenderState;
+        nextCreate = directDraw.CreateSurface;
+        directDraw.CreateSurface = &CreateSurface;
+    }
+    void Remove(IDirect3DDevice7Vtbl& device, IDirectDraw7Vtbl& directDraw) {
+        device.SetRenderState = next;
+        directDraw.CreateSurface = nextCreate;
+    }
+};
+
+TEST_F(Attachment, DetachLeavesAForeignHookInPlaceAndCallsThroughItReachTheDevice) {
+    ASSERT_EQ(Attach(), 0);
+    ForeignHook hook;
+    hook.Install(dx->device->table(), dx->directDraw->table());
+    EXPECT_EQ(reinterpret_cast<void*>(ForeignHook::next), vx::InterceptorFor(vx::kSlotSetRenderState));
+
+    ASSERT_EQ(RemoveSystemProperties(), 1);
+    // The foreign hooks are still in place; every other slot is ours again.
+    EXPECT_EQ(dx->device->table().SetRenderState, &ForeignHook::SetRenderState);
+    EXPECT_EQ(dx->directDraw->table().CreateSurface, &ForeignHook::CreateSurface);
+    EXPECT_EQ(dx->device->table().SetTextureStageState, ownDevice.SetTextureStageState);
+    EXPECT_EQ(dx->device->table().BeginScene, ownDevice.BeginScene);
+
+    // The chain foreign hook -> our interceptor -> the device's method holds,
+    // and the interceptor, reached while detached, only forwards: a lock set
+    // earlier does not swallow the call.
+    ExpectOneInterceptorOnSetRenderState();
+    EXPECT_EQ(ForeignHook::calls, 1);
+    LockZBuffer();
+    EXPECT_EQ(device()->SetRenderState(D3DRENDERSTATE_ZENABLE, 1), D3D_OK);
+    EXPECT_EQ(dx->device->RenderState(D3DRENDERSTATE_ZENABLE), 1u);
+    UnlockZBuffer();
+    EXPECT_EQ(ForeignHook::calls, 2);
+    DDSURFACEDESC2 desc;
+    vx::InitSurfaceDesc(desc, DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT, DDSCAPS_TEXTURE);
+    desc.dwWidth = desc.dwHeight = 8;
+    IDirectDrawSurface7* surface = nullptr;
+    ASSERT_EQ(directDraw()->CreateSurface(&desc, &surface, nullptr), DD_OK);
+    EXPECT_EQ(ForeignHook::createCalls, 1);
+    EXPECT_EQ(surface->Release(), 0u);
+
+    // Attaching again with the hook still there: one interceptor per call.
+    ASSERT_EQ(Attach(), 0);
+    EXPECT_EQ(dx->device->table().SetRenderState, &ForeignHook::SetRenderState);
+    EXPECT_EQ(reinterpret_cast<void*>(dx->device->table().SetTextureStageState),
+              vx::InterceptorFor(vx::kSlotSetTextureStageState));
+    EXPECT_EQ(state.saved.SetRenderState, ownDevice.SetRenderState);
+    ExpectOneInterceptorOnSetRenderState();
+    EXPECT_EQ(ForeignHook::calls, 3);
+    ASSERT_EQ(RemoveSystemProperties(), 1);
+
+    // The other program unhooks, putting back what it found: our interceptor,
+    // which still forwards. The next attach and detach tidy up for good.
+    hook.Remove(dx->device->table(), dx->directDraw->table());
+    ExpectOneInterceptorOnSetRenderState();
+    ASSERT_EQ(Attach(), 0);
+    ExpectAttachedTo(*dx);
+    ASSERT_EQ(RemoveSystemProperties(), 1);
+    ExpectOwnTables();
+}
+
+// ---------------------------------------------------------------- the fixture others build on
+
+TEST_F(AttachedDouble, FixtureAttachesWithAnEmptyLog) {
+    EXPECT_EQ(state.attached, 1u);
+    EXPECT_TRUE(dx->log.All().empty());
+    EXPECT_EQ(dx->renderTarget->refs(), dx->renderTarget->expectedRefs() + 1) << "the saved render target";
+}
+
+}  // namespace

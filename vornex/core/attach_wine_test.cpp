@@ -1,0 +1,399 @@
+// Attachment and detachment of the real vornex.dll against Wine's real
+// DirectX 7 objects, driven the way the host runtime drives it: the DLL is
+// loaded with LoadLibrary and its exports bound by decorated name.
+//
+// Wine's device and DirectDraw method tables are shared by every object of
+// their kind and lie in read-only pages; a device made under
+// DDSCL_FPUPRESERVE has a table of its own. The hand-made objects at the end
+// put their tables in pages of a chosen protection.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "handmade.h"
+#include "hostsim.h"
+
+namespace {
+
+using namespace hostsim;
+
+// The DLL stays loaded for the whole program: the chained-hook test leaves an
+// interceptor in a table for a while, which must never point into an
+// unloaded image.
+Library& Dll() {
+    static Library* library = new Library(Library::BesideProgram("vornex.dll"));
+    return *library;
+}
+Vornex& Api() {
+    static Vornex* api = new Vornex(Dll());
+    return *api;
+}
+
+int32_t Attach(HostDevice& h) {
+    return Api().SetSystemProperties(h.direct3D, h.device, h.directDraw, 1, 2);
+}
+
+std::vector<DWORD> Protections(const std::vector<void**>& slots) {
+    std::vector<DWORD> result;
+    for (void** slot : slots) result.push_back(PageProtection(slot));
+    return result;
+}
+
+class Attachment : public ::testing::Test {
+protected:
+    void SetUp() override {
+        host = std::make_unique<HostDevice>();
+        slots = InterceptedSlotAddresses(host->device, host->directDraw);
+        originals = SlotValues(slots);
+        protections = Protections(slots);
+    }
+
+    void TearDown() override {
+        // A failing test must not leave the library attached to objects that
+        // are about to go.
+        Api().RemoveSystemProperties();
+        EXPECT_EQ(host->Release(), std::vector<std::string>{});
+    }
+
+    // Every slot holds an interceptor of vornex.dll, not what it held before.
+    void ExpectPatched(const std::vector<void**>& patched, const std::vector<void*>& before) {
+        for (size_t i = 0; i < patched.size(); ++i) {
+            SCOPED_TRACE(kInterceptedSlots[i].method);
+            EXPECT_NE(*patched[i], before[i]);
+            EXPECT_TRUE(Dll().Contains(*patched[i]));
+        }
+    }
+
+    std::unique_ptr<HostDevice> host;
+    std::vector<void**> slots;
+    std::vector<void*> originals;
+    std::vector<DWORD> protections;
+};
+
+TEST_F(Attachment, AllSevenSlotsHoldInterceptorsWhileAttachedAndTheirMethodsAfter) {
+    for (void* original : originals) EXPECT_FALSE(Dll().Contains(original));
+
+    ASSERT_EQ(Attach(*host), 0);
+    ExpectPatched(slots, originals);
+    EXPECT_EQ(Protections(slots), protections) << "page protection put back after patching";
+    EXPECT_EQ(Api().MyLastError(), 0);
+
+    EXPECT_EQ(Api().RemoveSystemProperties(), 1);
+    EXPECT_EQ(SlotValues(slots), originals);
+    EXPECT_EQ(Protections(slots), protections) << "page protection put back after restoring";
+    EXPECT_EQ(Api().RemoveSystemProperties(), 0);
+    EXPECT_EQ(Api().MyLastError(), 0);
+}
+
+TEST_F(Attachment, DeviceAndDirectDrawWorkThroughThePatchedTables) {
+    ASSERT_EQ(Attach(*host), 0);
+
+    // A frame as a game renders it: the square is drawn over a cleared target.
+    std::vector<Vertex> square = {
+        {32, 32, 0.5f, 1, 0xFF00FF00}, {96, 32, 0.5f, 1, 0xFF00FF00},
+        {96, 96, 0.5f, 1, 0xFF00FF00}, {32, 96, 0.5f, 1, 0xFF00FF00},
+    };
+    RenderFrame(*host, 0xFFFF0000, square, {0, 1, 2, 0, 2, 3});
+    EXPECT_EQ(host->ReadPixel(host->renderTarget, 64, 64), 0x00FF00u);
+    EXPECT_EQ(host->ReadPixel(host->renderTarget, 200, 200), 0xFF0000u);
+
+    struct StateCase {
+        D3DRENDERSTATETYPE state;
+        DWORD value;
+    } states[] = {
+        {D3DRENDERSTATE_FOGCOLOR, 0x00123456},
+        {D3DRENDERSTATE_ALPHAREF, 0x7F},
+        {D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA},
+        {D3DRENDERSTATE_FOGSTART, 0x3F000000},  // 0.5f as its bit pattern
+    };
+    for (const StateCase& c : states) {
+        SCOPED_TRACE(c.state);
+        ASSERT_EQ(host->device->SetRenderState(c.state, c.value), D3D_OK);
+        DWORD read = 0;
+        ASSERT_EQ(host->device->GetRenderState(c.state, &read), D3D_OK);
+        EXPECT_EQ(read, c.value);
+    }
+
+    ASSERT_EQ(host->device->SetTextureStageState(1, D3DTSS_TEXCOORDINDEX, 1), D3D_OK);
+    DWORD index = 0;
+    ASSERT_EQ(host->device->GetTextureStageState(1, D3DTSS_TEXCOORDINDEX, &index), D3D_OK);
+    EXPECT_EQ(index, 1u);
+
+    D3DMATRIX identity{};
+    identity._11 = identity._22 = identity._33 = identity._44 = 1;
+    D3DMATRIX scale = identity;
+    scale._11 = 2;
+    ASSERT_EQ(host->device->SetTransform(D3DTRANSFORMSTATE_WORLD, &identity), D3D_OK);
+    ASSERT_EQ(host->device->MultiplyTransform(D3DTRANSFORMSTATE_WORLD, &scale), D3D_OK);
+    D3DMATRIX world{};
+    ASSERT_EQ(host->device->GetTransform(D3DTRANSFORMSTATE_WORLD, &world), D3D_OK);
+    EXPECT_EQ(world._11, 2.0f);
+    EXPECT_EQ(world._22, 1.0f);
+
+    // CreateSurface passes DirectDraw's patched slot.
+    IDirectDrawSurface7* texture = host->CreateSurface(DDSCAPS_TEXTURE, 32, 32, host->Color(0, 0, 255));
+    EXPECT_EQ(host->ReadPixel(texture, 3, 3), 0x0000FFu);
+    EXPECT_EQ(texture->Release(), 0u);
+}
+
+TEST_F(Attachment, ARefusedAttachmentChangesNothing) {
+    struct Case {
+        const char* zero;
+        int argument;
+    } cases[] = {{"direct3D", 0}, {"device", 1}, {"directDraw", 2}, {"value 4", 3}, {"value 5", 4}};
+    ULONG references = RefCount(host->renderTarget);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.zero);
+        IDirect3D7* d3d = c.argument == 0 ? nullptr : host->direct3D;
+        IDirect3DDevice7* device = c.argument == 1 ? nullptr : host->device;
+        IDirectDraw7* dd = c.argument == 2 ? nullptr : host->directDraw;
+        uint32_t v4 = c.argument == 3 ? 0 : 1, v5 = c.argument == 4 ? 0 : 1;
+        EXPECT_EQ(Api().SetSystemProperties(d3d, device, dd, v4, v5), 0);
+        EXPECT_EQ(SlotValues(slots), originals);
+        EXPECT_EQ(RefCount(host->renderTarget), references);
+        EXPECT_EQ(Api().RemoveSystemProperties(), 0) << "a refused attachment leaves the library detached";
+    }
+}
+
+TEST_F(Attachment, ASecondAttachmentWhileAttachedChangesNothing) {
+    ASSERT_EQ(Attach(*host), 0);
+    std::vector<void*> patched = SlotValues(slots);
+
+    HostDevice other;
+    ULONG otherReferences = RefCount(other.renderTarget);
+    EXPECT_EQ(Attach(other), 0);
+    EXPECT_EQ(Attach(*host), 0);
+    EXPECT_EQ(SlotValues(slots), patched);
+    EXPECT_EQ(RefCount(other.renderTarget), otherReferences);
+
+    // Had the second call saved the interceptors as the objects' own methods,
+    // detaching would write interceptors back.
+    EXPECT_EQ(Api().RemoveSystemProperties(), 1);
+    EXPECT_EQ(SlotValues(slots), originals);
+    EXPECT_EQ(other.Release(), std::vector<std::string>{});
+}
+
+TEST_F(Attachment, TheSavedRenderTargetReferenceIsTakenOnceAndGivenBack) {
+    ULONG before = RefCount(host->renderTarget);
+    ASSERT_EQ(Attach(*host), 0);
+    EXPECT_EQ(RefCount(host->renderTarget), before + 1);
+    EXPECT_EQ(Attach(*host), 0);
+    EXPECT_EQ(RefCount(host->renderTarget), before + 1);
+    EXPECT_EQ(Api().RemoveSystemProperties(), 1);
+    EXPECT_EQ(RefCount(host->renderTarget), before);
+    EXPECT_EQ(Api().RemoveSystemProperties(), 0);
+    EXPECT_EQ(RefCount(host->renderTarget), before);
+}
+
+TEST_F(Attachment, AttachDetachAndAttachAgain) {
+    std::vector<Vertex> triangle = {
+        {10, 10, 0.5f, 1, 0xFFFFFFFF}, {250, 10, 0.5f, 1, 0xFFFFFFFF}, {10, 250, 0.5f, 1, 0xFFFFFFFF}};
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_EQ(Attach(*host), 0);
+        ExpectPatched(slots, originals);
+        RenderFrame(*host, 0xFF000000, triangle, {0, 1, 2});
+        EXPECT_EQ(host->ReadPixel(host->renderTarget, 20, 20), 0xFFFFFFu);
+        EXPECT_EQ(host->ReadPixel(host->renderTarget, 240, 240), 0x000000u);
+        ASSERT_EQ(Api().RemoveSystemProperties(), 1);
+        EXPECT_EQ(SlotValues(slots), originals);
+    }
+}
+
+TEST_F(Attachment, AnFpuPreserveDeviceWithItsOwnTableAttachesAndDetachesCleanly) {
+    HostDevice fpu(DeviceOptions{256, 256, true});
+    ASSERT_NE(MethodTable(fpu.device), MethodTable(host->device)) << "Wine gives such a device another table";
+    std::vector<void**> fpuSlots = InterceptedSlotAddresses(fpu.device, fpu.directDraw);
+    std::vector<void*> fpuOriginals = SlotValues(fpuSlots);
+
+    ASSERT_EQ(Attach(fpu), 0);
+    ExpectPatched(fpuSlots, fpuOriginals);
+    // The other device table is not touched: only the object's own is patched.
+    for (size_t i = 0; i < slots.size(); ++i) {
+        if (!kInterceptedSlots[i].directDraw) EXPECT_EQ(*slots[i], originals[i]) << kInterceptedSlots[i].method;
+    }
+    std::vector<Vertex> triangle = {
+        {10, 10, 0.5f, 1, 0xFF0000FF}, {250, 10, 0.5f, 1, 0xFF0000FF}, {10, 250, 0.5f, 1, 0xFF0000FF}};
+    RenderFrame(fpu, 0xFF000000, triangle, {0, 1, 2});
+    EXPECT_EQ(fpu.ReadPixel(fpu.renderTarget, 20, 20), 0x0000FFu);
+
+    ASSERT_EQ(Api().RemoveSystemProperties(), 1);
+    EXPECT_EQ(SlotValues(fpuSlots), fpuOriginals);
+    EXPECT_EQ(SlotValues(slots), originals);
+
+    // The usual device attaches afterwards as before.
+    ASSERT_EQ(Attach(*host), 0);
+    ExpectPatched(slots, originals);
+    ASSERT_EQ(Api().RemoveSystemProperties(), 1);
+    EXPECT_EQ(fpu.Release(), std::vector<std::string>{});
+}
+
+// Another program in the process (an overlay) that hooks SetRenderState after
+// vornex attached, saving what it found in the slot.
+namespace overlay {
+using SetRenderStateMethod = HRESULT(__stdcall*)(IDirect3DDevice7*, D3DRENDERSTATETYPE, DWORD);
+SetRenderStateMethod found = nullptr;
+int calls = 0;
+HRESULT __stdcall SetRenderState(IDirect3DDevice7* device, D3DRENDERSTATETYPE state, DWORD value) {
+    ++calls;
+    return found(device, state, value);
+}
+void Write(void** slot, void* value) {
+    DWORD old = 0;
+    ASSERT_TRUE(VirtualProtect(slot, sizeof(void*), PAGE_READWRITE, &old));
+    *slot = value;
+    DWORD ignored = 0;
+    ASSERT_TRUE(VirtualProtect(slot, sizeof(void*), old, &ignored));
+}
+}  // namespace overlay
+
+TEST_F(Attachment, AProgramThatHookedASlotAfterUsIsNotCutOutAtDetachment) {
+    const int kSetRenderState = 3;  // in kInterceptedSlots
+    ASSERT_STREQ(kInterceptedSlots[kSetRenderState].method, "IDirect3DDevice7::SetRenderState");
+    void** slot = slots[kSetRenderState];
+
+    ASSERT_EQ(Attach(*host), 0);
+    void* interceptor = *slot;
+    overlay::found = reinterpret_cast<overlay::SetRenderStateMethod>(interceptor);
+    overlay::calls = 0;
+    overlay::Write(slot, reinterpret_cast<void*>(&overlay::SetRenderState));
+
+    auto roundTrip = [this](DWORD value) {
+        EXPECT_EQ(host->device->SetRenderState(D3DRENDERSTATE_FOGCOLOR, value), D3D_OK);
+        DWORD read = 0;
+        EXPECT_EQ(host->device->GetRenderState(D3DRENDERSTATE_FOGCOLOR, &read), D3D_OK);
+        EXPECT_EQ(read, value);
+    };
+    roundTrip(0x00112233);
+    EXPECT_EQ(overlay::calls, 1);
+
+    EXPECT_EQ(Api().RemoveSystemProperties(), 1);
+    EXPECT_EQ(*slot, reinterpret_cast<void*>(&overlay::SetRenderState)) << "the overlay's hook stays in place";
+    for (size_t i = 0; i < slots.size(); ++i) {
+        if (static_cast<int>(i) != kSetRenderState) EXPECT_EQ(*slots[i], originals[i]) << kInterceptedSlots[i].method;
+    }
+    EXPECT_EQ(Protections(slots), protections);
+    // The overlay's saved pointer leads into vornex's interceptor, which now
+    // only forwards to the device's own method.
+    roundTrip(0x00445566);
+    EXPECT_EQ(overlay::calls, 2);
+
+    // Attaching again while the chain is in place: calls still pass once
+    // through each, and detaching leaves the chain as it is.
+    ASSERT_EQ(Attach(*host), 0);
+    roundTrip(0x00778899);
+    EXPECT_EQ(overlay::calls, 3);
+    ASSERT_EQ(Api().RemoveSystemProperties(), 1);
+    EXPECT_EQ(*slot, reinterpret_cast<void*>(&overlay::SetRenderState));
+
+    // The overlay unhooks by putting back what it found: vornex's interceptor,
+    // still forwarding. The next attach and detach give the slot its own
+    // method back.
+    overlay::Write(slot, interceptor);
+    roundTrip(0x00ABCDEF);
+    EXPECT_EQ(overlay::calls, 3);
+    ASSERT_EQ(Attach(*host), 0);
+    ASSERT_EQ(Api().RemoveSystemProperties(), 1);
+    EXPECT_EQ(SlotValues(slots), originals);
+}
+
+TEST_F(Attachment, GetIDirectDrawSurfaceResolvesTheHostsTextureHandles) {
+    HostTexture texture;
+    IDirectDrawSurface7* first = host->CreateSurface(DDSCAPS_TEXTURE, 16, 16, 0);
+    IDirectDrawSurface7* second = host->CreateSurface(DDSCAPS_TEXTURE, 8, 8, 0);
+    texture.frames.AddFrame(first);
+    texture.frames.AddFrame(second);
+    texture.frames.AddEmptyFrame();
+    ULONG references = RefCount(first);
+
+    ASSERT_EQ(Attach(*host), 0);
+    struct Case {
+        uint32_t handle;
+        uint32_t frame;
+        IDirectDrawSurface7* surface;
+    } cases[] = {{texture.handle(), 0, first}, {texture.handle(), 1, second}, {texture.handle(), 2, nullptr},
+                 {0, 0, nullptr}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.frame);
+        EXPECT_EQ(Api().GetIDirectDrawSurface(c.handle, c.frame), c.surface);
+    }
+    EXPECT_EQ(RefCount(first), references) << "resolving takes no reference";
+    ASSERT_EQ(Api().RemoveSystemProperties(), 1);
+}
+
+// ---------------------------------------------------------------- hand-made tables
+
+class HandmadeTables : public ::testing::TestWithParam<DWORD> {
+protected:
+    int32_t Attach() { return Api().SetSystemProperties(made.direct3D(), made.device(), made.directDraw(), 1, 1); }
+    void TearDown() override { Api().RemoveSystemProperties(); }
+
+    Handmade made{GetParam()};
+    std::vector<void**> slots = InterceptedSlotAddresses(made.device(), made.directDraw());
+    std::vector<void*> originals = SlotValues(slots);
+};
+
+TEST_P(HandmadeTables, ArePatchedAndRestoredWithTheirPageProtectionKept) {
+    ASSERT_EQ(PageProtection(made.page()), GetParam());
+    ASSERT_EQ(Attach(), 0);
+    EXPECT_TRUE(made.capsDescPrepared) << "GetCaps gets a zeroed D3DDEVICEDESC7 with both primitive-cap sizes 56";
+    EXPECT_EQ(PageProtection(made.page()), GetParam());
+    for (size_t i = 0; i < slots.size(); ++i) {
+        SCOPED_TRACE(kInterceptedSlots[i].method);
+        EXPECT_TRUE(Dll().Contains(*slots[i]));
+    }
+    EXPECT_EQ(made.renderTargetReferences(), 2u);
+
+    // Calls through the patched table arrive at the object's own methods.
+    EXPECT_EQ(made.device()->SetRenderState(D3DRENDERSTATE_ALPHAREF, 0x40), D3D_OK);
+    EXPECT_EQ(made.deviceCalls[20], 1);
+    EXPECT_EQ(made.lastRenderState, DWORD(D3DRENDERSTATE_ALPHAREF));
+    EXPECT_EQ(made.lastRenderStateValue, 0x40u);
+    EXPECT_EQ(made.device()->BeginScene(), D3D_OK);
+    EXPECT_EQ(made.device()->EndScene(), D3D_OK);
+    EXPECT_EQ(made.deviceCalls[5], 1);
+    EXPECT_EQ(made.deviceCalls[6], 1);
+    DDSURFACEDESC2 desc{};
+    IDirectDrawSurface7* surface = nullptr;
+    EXPECT_EQ(made.directDraw()->CreateSurface(&desc, &surface, nullptr), DDERR_OUTOFVIDEOMEMORY);
+    EXPECT_EQ(made.directDrawCalls[6], 1);
+
+    ASSERT_EQ(Api().RemoveSystemProperties(), 1);
+    EXPECT_EQ(SlotValues(slots), originals);
+    EXPECT_EQ(PageProtection(made.page()), GetParam());
+    EXPECT_EQ(made.renderTargetReferences(), 1u);
+}
+
+TEST_P(HandmadeTables, AFailedAttachmentWithdrawsTheInterceptorsAndStaysDetached) {
+    struct Case {
+        const char* failing;
+        bool caps;
+        HRESULT result;
+    } cases[] = {{"GetCaps", true, DDERR_GENERIC}, {"GetRenderTarget", false, DDERR_INVALIDOBJECT}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.failing);
+        made.getCapsResult = c.caps ? c.result : D3D_OK;
+        made.getRenderTargetResult = c.caps ? D3D_OK : c.result;
+        EXPECT_EQ(Attach(), c.result);
+        EXPECT_EQ(SlotValues(slots), originals);
+        EXPECT_EQ(PageProtection(made.page()), GetParam());
+        EXPECT_EQ(made.renderTargetReferences(), 1u);
+        EXPECT_EQ(Api().RemoveSystemProperties(), 0);
+    }
+    // Nothing was left behind: the next attachment saves the objects' own
+    // methods, so detaching gives exactly those back.
+    made.getCapsResult = D3D_OK;
+    made.getRenderTargetResult = D3D_OK;
+    ASSERT_EQ(Attach(), 0);
+    ASSERT_EQ(Api().RemoveSystemProperties(), 1);
+    EXPECT_EQ(SlotValues(slots), originals);
+    EXPECT_EQ(made.renderTargetReferences(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(PageProtection, HandmadeTables,
+                         ::testing::Values(DWORD(PAGE_READWRITE), DWORD(PAGE_READONLY)),
+                         [](const ::testing::TestParamInfo<DWORD>& info) {
+                             return info.param == PAGE_READWRITE ? std::string("ReadWrite") : std::string("ReadOnly");
+                         });
+
+}  // namespace

@@ -1,0 +1,564 @@
+// The interceptors and the exports that drive them, on the recording double.
+// Calls go through the double's method tables exactly as the host runtime's
+// calls go through the real ones, so "the host calls X" below is
+// `device()->X(...)`; the call log shows what reached the device's own method.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <set>
+#include <vector>
+
+#include "core/attach.h"
+#include "core/device_control.h"
+#include "testing/attached_double.h"
+
+namespace {
+
+using namespace dx;
+using vx::state;
+using vx::testing::AttachedDouble;
+using vx::testing::DeviceDouble;
+using vx::testing::DoubleTest;
+using vx::testing::SurfaceDouble;
+using vx::testing::Word;
+using Args = std::vector<uint32_t>;
+
+class Interception : public AttachedDouble {
+protected:
+    std::vector<Args> StageCalls() const { return dx->log.ArgsOf("SetTextureStageState"); }
+    int DeviceCalls(const char* method) const { return dx->log.Count(method, dx->device->object()); }
+};
+
+// ---------------------------------------------------------------- render-state locks
+
+struct LockCase {
+    const char* name;
+    void(VX_STDCALL* lock)();
+    void(VX_STDCALL* unlock)();
+    std::set<DWORD> shielded;
+};
+
+const LockCase kLocks[] = {
+    {"ZBuffer", LockZBuffer, UnlockZBuffer, {D3DRENDERSTATE_ZENABLE}},
+    {"ZWrites", LockZWrites, UnlockZWrites, {D3DRENDERSTATE_ZWRITEENABLE}},
+    {"Blend", LockBlend, UnlockBlend, {D3DRENDERSTATE_SRCBLEND, D3DRENDERSTATE_DESTBLEND}},
+    {"AlphaBlending", LockAlphaBlending, UnlockAlphaBlending, {D3DRENDERSTATE_ALPHABLENDENABLE}},
+    {"Lights", LockLights, UnlockLights, {D3DRENDERSTATE_LIGHTING}},
+};
+
+// The six lockable states, their neighbours and a few far ones.
+const DWORD kProbeStates[] = {6, 7, 8, 13, 14, 15, 18, 19, 20, 21, 26, 27, 28, 136, 137, 138, 139, 0, 255, 0xFFFF};
+
+TEST_F(Interception, EachLockSwallowsExactlyItsStatesAndReportsSuccess) {
+    for (const LockCase& c : kLocks) {
+        SCOPED_TRACE(c.name);
+        c.lock();
+        for (DWORD s : kProbeStates) {
+            dx->device->renderStates[s] = 0x55;
+            dx->log.Clear();
+            // A failing device shows whether the call got through: a swallowed
+            // call cannot report the device's failure.
+            dx->device->Fail("SetRenderState", E_FAIL);
+            HRESULT hr = device()->SetRenderState(s, 0x66);
+            bool swallowed = c.shielded.count(s) != 0;
+            EXPECT_EQ(hr, swallowed ? D3D_OK : E_FAIL) << "state " << s;
+            EXPECT_EQ(DeviceCalls("SetRenderState"), swallowed ? 0 : 1) << "state " << s;
+            dx->device->Fail("SetRenderState", D3D_OK, 0);
+            device()->SetRenderState(s, 0x66);
+            EXPECT_EQ(dx->device->RenderState(s), swallowed ? 0x55u : 0x66u) << "state " << s;
+        }
+        c.unlock();
+        for (DWORD s : c.shielded) {
+            EXPECT_EQ(device()->SetRenderState(s, 0x77), D3D_OK);
+            EXPECT_EQ(dx->device->RenderState(s), 0x77u) << "state " << s << " still locked";
+        }
+    }
+}
+
+TEST_F(Interception, LocksAreFlagsWithoutNestingAndMayBeCombined) {
+    LockZBuffer();
+    LockZBuffer();
+    UnlockZBuffer();  // one unlock undoes any number of locks
+    EXPECT_EQ(device()->SetRenderState(D3DRENDERSTATE_ZENABLE, 0), D3D_OK);
+    EXPECT_EQ(DeviceCalls("SetRenderState"), 1);
+
+    LockBlend();
+    LockAlphaBlending();
+    dx->log.Clear();
+    for (DWORD s : {D3DRENDERSTATE_SRCBLEND, D3DRENDERSTATE_DESTBLEND, D3DRENDERSTATE_ALPHABLENDENABLE})
+        EXPECT_EQ(device()->SetRenderState(s, 1), D3D_OK);
+    EXPECT_EQ(DeviceCalls("SetRenderState"), 0);
+    UnlockBlend();
+    device()->SetRenderState(D3DRENDERSTATE_SRCBLEND, 1);
+    device()->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, 1);
+    EXPECT_EQ(dx->log.ArgsOf("SetRenderState"), (std::vector<Args>{{D3DRENDERSTATE_SRCBLEND, 1}}));
+}
+
+TEST_F(Interception, LockedLightingLeavesLightEnableAlone) {
+    LockLights();
+    EXPECT_EQ(device()->LightEnable(3, 1), D3D_OK);
+    EXPECT_EQ(dx->log.ArgsOf("LightEnable"), (std::vector<Args>{{3, 1}}));
+}
+
+TEST_F(Interception, RenderStateLocksOutliveDetachmentButTheTransformLockDoesNot) {
+    LockZWrites();
+    LockMultiplyTransform();
+    ASSERT_EQ(RemoveSystemProperties(), 1);
+    ASSERT_EQ(Attach(), 0);
+    dx->log.Clear();
+    D3DMATRIX m = vx::testing::Identity();
+    EXPECT_EQ(device()->SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, 0), D3D_OK);
+    device()->MultiplyTransform(D3DTRANSFORMSTATE_WORLD, &m);
+    EXPECT_EQ(DeviceCalls("SetRenderState"), 0);
+    EXPECT_EQ(DeviceCalls("MultiplyTransform"), 1);
+}
+
+// ---------------------------------------------------------------- forwarding interceptors
+
+TEST_F(Interception, MultiplyTransformIsSwallowedOnlyWhileLocked) {
+    D3DMATRIX m = vx::testing::Identity();
+    m._41 = 5.0f;
+    dx->device->Fail("MultiplyTransform", E_INVALIDARG);
+    EXPECT_EQ(device()->MultiplyTransform(D3DTRANSFORMSTATE_VIEW, &m), E_INVALIDARG);
+    EXPECT_EQ(dx->log.ArgsOf("MultiplyTransform"), (std::vector<Args>{{D3DTRANSFORMSTATE_VIEW, Word(&m)}}));
+
+    LockMultiplyTransform();
+    dx->log.Clear();
+    dx->device->Fail("MultiplyTransform", E_INVALIDARG);
+    EXPECT_EQ(device()->MultiplyTransform(D3DTRANSFORMSTATE_WORLD, &m), D3D_OK);
+    EXPECT_EQ(DeviceCalls("MultiplyTransform"), 0);
+    EXPECT_EQ(dx->device->Transform(D3DTRANSFORMSTATE_WORLD)._41, 0.0f);
+
+    UnLockMultiplyTransform();
+    dx->device->Fail("MultiplyTransform", D3D_OK, 0);
+    EXPECT_EQ(device()->MultiplyTransform(D3DTRANSFORMSTATE_WORLD, &m), D3D_OK);
+    EXPECT_EQ(dx->device->Transform(D3DTRANSFORMSTATE_WORLD)._41, 5.0f);
+}
+
+TEST_F(Interception, ScenesAndDrawsPassWithTheirArgumentsAndResultsAndCountNothing) {
+    EXPECT_EQ(device()->BeginScene(), D3D_OK);
+    WORD indices[3] = {0, 1, 2};
+    auto* vb = reinterpret_cast<IDirect3DVertexBuffer7*>(0x1234);
+    dx->device->Fail("DrawIndexedPrimitiveVB", E_FAIL);
+    EXPECT_EQ(device()->DrawIndexedPrimitiveVB(D3DPT_TRIANGLELIST, vb, 10, 20, indices, 3, 0x40), E_FAIL);
+    EXPECT_EQ(dx->log.ArgsOf("DrawIndexedPrimitiveVB"),
+              (std::vector<Args>{{D3DPT_TRIANGLELIST, 0x1234, 10, 20, Word(indices), 3, 0x40}}));
+    dx->device->Fail("EndScene", DDERR_GENERIC);
+    EXPECT_EQ(device()->EndScene(), DDERR_GENERIC);
+    dx->device->Fail("BeginScene", E_INVALIDARG);
+    EXPECT_EQ(device()->BeginScene(), E_INVALIDARG);
+    EXPECT_EQ(DeviceCalls("BeginScene"), 2);
+    EXPECT_EQ(GetGCounter(), 0);
+}
+
+// ---------------------------------------------------------------- SetTextureStageState
+
+uint32_t Bits(float f) { return Word(f); }
+
+TEST_F(Interception, Stage1CallsAreFollowedByTheBumpSetUpInOrder) {
+    struct Case {
+        uint32_t luminance;
+        DWORD colorOp;
+    };
+    // Only the low byte of the seventh argument counts.
+    const Case cases[] = {{0, D3DTOP_BUMPENVMAP}, {1, D3DTOP_BUMPENVMAPLUMINANCE}, {0x100, D3DTOP_BUMPENVMAP},
+                          {0xFF, D3DTOP_BUMPENVMAPLUMINANCE}};
+    EnableRenderBumpTexture();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.luminance);
+        SetBumpInfo(0.5f, -0.25f, 2.0f, 1.0f / 3.0f, 8.0f, -1.0f, c.luminance);
+        dx->log.Clear();
+        // Any type on stage 1, here a filter.
+        EXPECT_EQ(device()->SetTextureStageState(1, D3DTSS_MINFILTER, D3DTFN_LINEAR), D3D_OK);
+        // m00, m10, m01, m11 in, 00, 01, 10, 11 out.
+        EXPECT_EQ(StageCalls(), (std::vector<Args>{{1, D3DTSS_MINFILTER, D3DTFN_LINEAR},
+                                                   {1, D3DTSS_COLOROP, c.colorOp},
+                                                   {1, D3DTSS_COLORARG1, D3DTA_TEXTURE},
+                                                   {1, D3DTSS_COLORARG2, D3DTA_CURRENT},
+                                                   {1, D3DTSS_BUMPENVMAT00, Bits(0.5f)},
+                                                   {1, D3DTSS_BUMPENVMAT01, Bits(2.0f)},
+                                                   {1, D3DTSS_BUMPENVMAT10, Bits(-0.25f)},
+                                                   {1, D3DTSS_BUMPENVMAT11, Bits(1.0f / 3.0f)},
+                                                   {1, D3DTSS_BUMPENVLSCALE, Bits(8.0f)},
+                                                   {1, D3DTSS_BUMPENVLOFFSET, Bits(-1.0f)}}));
+    }
+}
+
+TEST_F(Interception, BumpValuesKeepTheirExactBitPatterns) {
+    float nan;
+    const uint32_t nanBits = 0x7FC01234;  // a quiet NaN with a payload
+    std::memcpy(&nan, &nanBits, sizeof nan);
+    float denormal;
+    const uint32_t denormalBits = 0x00000001;
+    std::memcpy(&denormal, &denormalBits, sizeof denormal);
+    SetBumpInfo(-0.0f, nan, denormal, 1.0f, 0.0f, 1.0f, 0);
+    EnableRenderBumpTexture();
+    device()->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    EXPECT_EQ(dx->device->StageState(1, D3DTSS_BUMPENVMAT00), 0x80000000u);
+    EXPECT_EQ(dx->device->StageState(1, D3DTSS_BUMPENVMAT10), nanBits);
+    EXPECT_EQ(dx->device->StageState(1, D3DTSS_BUMPENVMAT01), denormalBits);
+}
+
+TEST_F(Interception, BumpSetUpNeedsStage1AndTheSwitch) {
+    struct Case {
+        DWORD stage;
+        bool on;
+        size_t calls;
+    };
+    for (Case c : {Case{0, true, 1}, Case{2, true, 1}, Case{1, false, 1}, Case{1, true, 10}}) {
+        SCOPED_TRACE(testing::Message() << "stage " << c.stage << (c.on ? " on" : " off"));
+        if (c.on) EnableRenderBumpTexture();
+        else DisableRenderBumpTexture();
+        dx->log.Clear();
+        device()->SetTextureStageState(c.stage, D3DTSS_COLOROP, D3DTOP_MODULATE);
+        EXPECT_EQ(StageCalls().size(), c.calls);
+        EXPECT_EQ(StageCalls().front(), (Args{c.stage, D3DTSS_COLOROP, D3DTOP_MODULATE}));
+    }
+}
+
+TEST_F(Interception, StageCallsReportSuccessWhateverTheDeviceSaid) {
+    dx->device->Fail("SetTextureStageState", E_INVALIDARG);
+    EXPECT_EQ(device()->SetTextureStageState(0, D3DTSS_COLOROP, 999), D3D_OK);
+    EXPECT_EQ(DeviceCalls("SetTextureStageState"), 1);
+}
+
+std::vector<Args> ResetCalls() {
+    std::vector<Args> calls;
+    for (DWORD s = 0; s < 8; ++s) {
+        calls.push_back({s, D3DTSS_COLOROP, D3DTOP_DISABLE});
+        calls.push_back({s, D3DTSS_COLORARG2, D3DTA_CURRENT});
+    }
+    return calls;
+}
+
+TEST_F(Interception, RenderBlackResetsStages0To7OnceAtTheNextStageCall) {
+    RenderBlack();
+    RenderBlack();  // two requests, one reset
+    EXPECT_EQ(dx->log.All().size(), 0u) << "RenderBlack itself calls nothing";
+
+    device()->SetTextureStageState(5, D3DTSS_MAGFILTER, D3DTFN_POINT);
+    std::vector<Args> expected = {{5, D3DTSS_MAGFILTER, D3DTFN_POINT}};
+    for (const Args& a : ResetCalls()) expected.push_back(a);
+    EXPECT_EQ(StageCalls(), expected);
+
+    dx->log.Clear();
+    device()->SetTextureStageState(5, D3DTSS_MAGFILTER, D3DTFN_LINEAR);
+    EXPECT_EQ(StageCalls().size(), 1u) << "the reset runs once";
+}
+
+TEST_F(Interception, BumpSetUpComesBeforeThePendingReset) {
+    EnableRenderBumpTexture();
+    RenderBlack();
+    device()->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+    std::vector<Args> calls = StageCalls();
+    ASSERT_EQ(calls.size(), 1u + 9u + 16u);
+    EXPECT_EQ(calls[1], (Args{1, D3DTSS_COLOROP, D3DTOP_BUMPENVMAP}));
+    EXPECT_EQ(std::vector<Args>(calls.begin() + 10, calls.end()), ResetCalls());
+    // The reset is last, so stage 1 ends disabled.
+    EXPECT_EQ(dx->device->StageState(1, D3DTSS_COLOROP), D3DTOP_DISABLE);
+}
+
+// ---------------------------------------------------------------- an interceptor left behind
+
+// Another program patches our slot after us and chains to our interceptor, as
+// overlays do. Detaching cannot give that slot back, so our interceptor stays
+// reachable and must then only forward.
+class LeftBehind : public Interception {
+protected:
+    static HRESULT VX_STDCALL ChainSetRenderState(IDirect3DDevice7* d, DWORD s, DWORD v) { return next(d, s, v); }
+    static HRESULT VX_STDCALL ChainSetStageState(IDirect3DDevice7* d, DWORD st, DWORD t, DWORD v) {
+        return nextStage(d, st, t, v);
+    }
+    static decltype(IDirect3DDevice7Vtbl::SetRenderState) next;
+    static decltype(IDirect3DDevice7Vtbl::SetTextureStageState) nextStage;
+};
+decltype(IDirect3DDevice7Vtbl::SetRenderState) LeftBehind::next;
+decltype(IDirect3DDevice7Vtbl::SetTextureStageState) LeftBehind::nextStage;
+
+TEST_F(LeftBehind, AnInterceptorReachedWhileDetachedOnlyForwards) {
+    IDirect3DDevice7Vtbl& table = dx->device->table();
+    next = table.SetRenderState;
+    nextStage = table.SetTextureStageState;
+    table.SetRenderState = ChainSetRenderState;
+    table.SetTextureStageState = ChainSetStageState;
+
+    LockZBuffer();
+    RenderBlack();
+    ASSERT_EQ(RemoveSystemProperties(), 1);
+    dx->log.Clear();
+
+    EXPECT_EQ(device()->SetRenderState(D3DRENDERSTATE_ZENABLE, 0), D3D_OK);
+    EXPECT_EQ(DeviceCalls("SetRenderState"), 1) << "a lock must not act while detached";
+    dx->device->Fail("SetTextureStageState", E_INVALIDARG);
+    EXPECT_EQ(device()->SetTextureStageState(0, D3DTSS_COLOROP, 1), E_INVALIDARG) << "the device's own result";
+    EXPECT_EQ(StageCalls().size(), 1u) << "a pending reset must not run while detached";
+    EXPECT_EQ(state.renderBlackPending, 1u);
+
+    table.SetRenderState = next;
+    table.SetTextureStageState = nextStage;
+    UnlockZBuffer();
+}
+
+// ---------------------------------------------------------------- CreateSurface
+
+DDSURFACEDESC2 TextureDesc(DWORD width, DWORD height, DWORD caps = DDSCAPS_TEXTURE) {
+    DDSURFACEDESC2 desc;
+    vx::InitSurfaceDesc(desc, DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT, caps);
+    desc.dwWidth = width;
+    desc.dwHeight = height;
+    desc.ddpfPixelFormat = vx::testing::format::A4R4G4B4();
+    return desc;
+}
+
+DDSURFACEDESC2 MipDesc(DWORD levels) {
+    DDSURFACEDESC2 desc = TextureDesc(64, 64, DDSCAPS_TEXTURE | DDSCAPS_MIPMAP | DDSCAPS_COMPLEX);
+    desc.dwFlags |= DDSD_MIPMAPCOUNT;
+    desc.dwMipMapCount = levels;
+    return desc;
+}
+
+class Creation : public Interception {
+protected:
+    void TearDown() override {
+        for (IDirectDrawSurface7* s : made) s->Release();
+        Interception::TearDown();
+    }
+    HRESULT Create(DDSURFACEDESC2 desc, IDirectDrawSurface7** out = nullptr) {
+        if (!out) out = &slots[next++ % kSlots];
+        *out = nullptr;
+        HRESULT hr = directDraw()->CreateSurface(&desc, out, nullptr);
+        if (*out) made.push_back(*out);
+        return hr;
+    }
+    static constexpr int kSlots = 64;
+    IDirectDrawSurface7* slots[kSlots] = {};
+    int next = 0;
+    std::vector<IDirectDrawSurface7*> made;
+};
+
+TEST_F(Creation, RenderTextureRequestRewritesCapsAndFormatOfTheNextCreationOnly) {
+    DDSCAPS2 asked = {};
+    dx->renderTarget->OnCall("GetAttachedSurface", [&](const vx::testing::Call& call) {
+        std::memcpy(&asked, reinterpret_cast<const void*>(call.args[0]), sizeof asked);
+    });
+    UserRenderTexture();
+    UserRenderTexture();  // armed twice: still one creation
+    DDSURFACEDESC2 desc = TextureDesc(128, 32, DDSCAPS_TEXTURE | DDSCAPS_SYSTEMMEMORY);
+    desc.ddsCaps.dwCaps2 = DDSCAPS2_TEXTUREMANAGE;
+    IDirectDrawSurface7* surface = nullptr;
+    ASSERT_EQ(directDraw()->CreateSurface(&desc, &surface, nullptr), DD_OK);
+    made.push_back(surface);
+
+    EXPECT_EQ(desc.ddsCaps.dwCaps, 0x10007000u);
+    EXPECT_EQ(std::memcmp(&desc.ddpfPixelFormat, &dx->renderTarget->desc.ddpfPixelFormat, 32), 0);
+    EXPECT_EQ(desc.dwFlags, DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT) << "flags stay the caller's";
+    EXPECT_EQ(desc.dwWidth, 128u);
+    EXPECT_EQ(desc.ddsCaps.dwCaps2, DDSCAPS2_TEXTUREMANAGE);
+    const SurfaceDouble& made0 = SurfaceDouble::Of(surface);
+    EXPECT_EQ(made0.desc.ddpfPixelFormat.dwRGBBitCount, 32u);
+    EXPECT_EQ(made0.desc.ddpfPixelFormat.dwRBitMask, 0xFF0000u);
+
+    // The order of the calls: the depth-buffer probe (released at once), the
+    // render target's description, then the creation.
+    EXPECT_EQ(dx->log.Methods(dx->renderTarget->object()), (std::vector<std::string>{"GetAttachedSurface", "GetSurfaceDesc"}));
+    EXPECT_EQ(asked.dwCaps, DDSCAPS_ZBUFFER);
+    EXPECT_EQ(asked.dwCaps2 | asked.dwCaps3 | asked.dwCaps4, 0u);
+    EXPECT_EQ(state.renderTextureRequest, 0u);
+
+    DDSURFACEDESC2 second = TextureDesc(16, 16, DDSCAPS_TEXTURE | DDSCAPS_SYSTEMMEMORY);
+    DDSURFACEDESC2 asGiven = second;
+    ASSERT_EQ(Create(second), DD_OK);
+    EXPECT_EQ(SurfaceDouble::Of(made.back()).desc.ddpfPixelFormat.dwRGBAlphaBitMask, 0xF000u);
+    EXPECT_EQ(std::memcmp(&second, &asGiven, sizeof second), 0);
+}
+
+TEST_F(Creation, RenderTextureRequestPassesTheCreationsResult) {
+    UserRenderTexture();
+    dx->directDraw->Fail("CreateSurface", DDERR_OUTOFVIDEOMEMORY);
+    EXPECT_EQ(Create(TextureDesc(8, 8)), DDERR_OUTOFVIDEOMEMORY);
+    EXPECT_EQ(state.renderTextureRequest, 0u) << "used up even by a failed creation";
+}
+
+class CreationWithoutDepthBuffer : public Creation {
+protected:
+    vx::testing::Dx7Double::Config DoubleConfig() const override {
+        vx::testing::Dx7Double::Config config;
+        config.depthBuffer = false;
+        return config;
+    }
+};
+
+TEST_F(CreationWithoutDepthBuffer, RenderTextureRequestCreatesNothingAndIsUsedUp) {
+    UserRenderTexture();
+    DDSURFACEDESC2 desc = TextureDesc(32, 32);
+    HRESULT hr = Create(desc);
+    EXPECT_LT(hr, 0);
+    EXPECT_EQ(hr, DDERR_NOTFOUND) << "the depth-buffer probe's failure";
+    EXPECT_EQ(dx->log.Count("CreateSurface"), 0) << "nothing reached DirectDraw's own CreateSurface";
+    EXPECT_TRUE(made.empty());
+    EXPECT_EQ(Create(desc), DD_OK) << "the request is used up";
+}
+
+TEST_F(Creation, BumpRequestCreatesAsDescribedStaysArmedAndHidesCreationsFromARecording) {
+    UserBumpTexture();
+    BSPRecord(0);
+    for (int i = 0; i < 3; ++i) {
+        DDSURFACEDESC2 desc = MipDesc(3);
+        DDSURFACEDESC2 asGiven = desc;
+        ASSERT_EQ(Create(desc), DD_OK);
+        EXPECT_EQ(std::memcmp(&desc, &asGiven, sizeof desc), 0);
+    }
+    EXPECT_EQ(BSPCountTextures(), 0);
+    EXPECT_EQ(state.bumpTextureRequest, 1u);
+}
+
+TEST_F(Creation, RenderTextureTakesPrecedenceOverAnArmedBumpRequest) {
+    UserBumpTexture();
+    UserRenderTexture();
+    DDSURFACEDESC2 desc = TextureDesc(32, 32);
+    IDirectDrawSurface7* surface = nullptr;
+    ASSERT_EQ(directDraw()->CreateSurface(&desc, &surface, nullptr), DD_OK);
+    made.push_back(surface);
+    EXPECT_EQ(desc.ddsCaps.dwCaps, 0x10007000u);
+    EXPECT_EQ(state.bumpTextureRequest, 1u);
+    EXPECT_EQ(state.renderTextureRequest, 0u);
+}
+
+// A texture handle as the runtime lays it out: handle word 0 -> texture
+// object, its word at byte 12 -> frame list, entry 0 -> frame record, whose
+// word at byte 12 is the surface.
+struct HostTexture {
+    explicit HostTexture(IDirectDrawSurface7* surface) {
+        record[3] = Word(surface);
+        frames[0] = Word(record);
+        object[3] = Word(frames);
+        handle = Word(object);
+    }
+    uint32_t record[32] = {};
+    uint32_t frames[4] = {};
+    uint32_t object[8] = {};
+    uint32_t handle = 0;
+    uint32_t address() { return Word(&handle); }
+};
+
+TEST_F(Creation, RecordingKeepsWhereEachSuccessfulComplexCreationWasReceived) {
+    HostTexture texture(dx->renderTarget->iface());
+    EXPECT_EQ(BSPRecord(texture.address()), dx->renderTarget->iface());
+
+    IDirectDrawSurface7* first = nullptr;
+    IDirectDrawSurface7* flat = nullptr;
+    IDirectDrawSurface7* second = nullptr;
+    IDirectDrawSurface7* failed = nullptr;
+    IDirectDrawSurface7* third = nullptr;
+    ASSERT_EQ(Create(MipDesc(3), &first), DD_OK);
+    ASSERT_EQ(Create(TextureDesc(8, 8), &flat), DD_OK);  // not complex: not recorded
+    ASSERT_EQ(Create(MipDesc(2), &second), DD_OK);
+    dx->directDraw->Fail("CreateSurface", DDERR_OUTOFVIDEOMEMORY);
+    ASSERT_EQ(Create(MipDesc(2), &failed), DDERR_OUTOFVIDEOMEMORY);  // failed: not recorded
+    ASSERT_EQ(Create(MipDesc(4), &third), DD_OK);
+
+    EXPECT_EQ(BSPCountTextures(), 3);
+    const std::vector<std::pair<int32_t, uint32_t>> positions = {
+        {-1, 0}, {0, 0}, {1, Word(&first)}, {2, Word(&second)}, {3, Word(&third)}, {4, 0}, {33, 0}, {INT32_MIN, 0}};
+    for (auto [position, entry] : positions) EXPECT_EQ(BSPGetTexture(position), entry) << "position " << position;
+
+    BSPStopRecord();
+    IDirectDrawSurface7* after = nullptr;
+    ASSERT_EQ(Create(MipDesc(2), &after), DD_OK);
+    EXPECT_EQ(BSPCountTextures(), 3) << "a stopped recording keeps its table and grows no more";
+    EXPECT_EQ(BSPGetTexture(3), Word(&third));
+}
+
+TEST_F(Creation, BSPRecordRestartsWithAnEmptyTable) {
+    EXPECT_EQ(BSPRecord(0), nullptr);
+    ASSERT_EQ(Create(MipDesc(2)), DD_OK);
+    ASSERT_EQ(Create(MipDesc(2)), DD_OK);
+    ASSERT_EQ(BSPCountTextures(), 2);
+    uint32_t frames[1] = {0};  // a texture whose frame 0 is empty
+    uint32_t object[4] = {0, 0, 0, Word(frames)};
+    uint32_t handle = Word(object);
+    EXPECT_EQ(BSPRecord(Word(&handle)), nullptr);
+    EXPECT_EQ(BSPCountTextures(), 0);
+    EXPECT_EQ(BSPGetTexture(1), 0u);
+    for (uint32_t entry : state.recordTable) EXPECT_EQ(entry, 0u);
+}
+
+TEST_F(Creation, AFullRecordingKeepsTheFirst32AndStaysConsistent) {
+    BSPRecord(0);
+    IDirectDrawSurface7* out[40] = {};
+    for (int i = 0; i < 40; ++i) ASSERT_EQ(Create(MipDesc(1), &out[i]), DD_OK) << "creation " << i;
+    EXPECT_EQ(BSPCountTextures(), 32);
+    for (int p = 1; p <= 32; ++p) EXPECT_EQ(BSPGetTexture(p), Word(&out[p - 1])) << "position " << p;
+    EXPECT_EQ(BSPGetTexture(33), 0u);
+    // The word after the table is the counter; a write past the table lands there.
+    EXPECT_EQ(GetGCounter(), 0);
+}
+
+TEST_F(Creation, NothingIsRecordedOutsideARecording) {
+    ASSERT_EQ(Create(MipDesc(2)), DD_OK);
+    EXPECT_EQ(BSPCountTextures(), 0);
+}
+
+// ---------------------------------------------------------------- the control exports themselves
+
+TEST(ControlExports, SetOnlyTheirFlagsAndCallNothingAttachedOrNot) {
+    struct Case {
+        const char* name;
+        void(VX_STDCALL* call)();
+        std::function<uint32_t()> field;
+        uint32_t value;
+    };
+    const Case cases[] = {
+        {"LockZBuffer", LockZBuffer, [] { return state.lockZBuffer; }, 1},
+        {"UnlockZBuffer", UnlockZBuffer, [] { return state.lockZBuffer; }, 0},
+        {"LockZWrites", LockZWrites, [] { return state.lockZWrites; }, 1},
+        {"UnlockZWrites", UnlockZWrites, [] { return state.lockZWrites; }, 0},
+        {"LockBlend", LockBlend, [] { return state.lockSrcBlend + 2 * state.lockDestBlend; }, 3},
+        {"UnlockBlend", UnlockBlend, [] { return state.lockSrcBlend + 2 * state.lockDestBlend; }, 0},
+        {"LockAlphaBlending", LockAlphaBlending, [] { return state.lockAlphaBlending; }, 1},
+        {"UnlockAlphaBlending", UnlockAlphaBlending, [] { return state.lockAlphaBlending; }, 0},
+        {"LockLights", LockLights, [] { return state.lockLights; }, 1},
+        {"UnlockLights", UnlockLights, [] { return state.lockLights; }, 0},
+        {"LockMultiplyTransform", LockMultiplyTransform, [] { return state.lockMultiplyTransform; }, 1},
+        {"UnLockMultiplyTransform", UnLockMultiplyTransform, [] { return state.lockMultiplyTransform; }, 0},
+        {"RenderBlack", RenderBlack, [] { return state.renderBlackPending; }, 1},
+        {"EnableRenderBumpTexture", EnableRenderBumpTexture, [] { return uint32_t(state.renderBumpTexture); }, 1},
+        {"DisableRenderBumpTexture", DisableRenderBumpTexture, [] { return uint32_t(state.renderBumpTexture); }, 0},
+        {"UserRenderTexture", UserRenderTexture, [] { return uint32_t(state.renderTextureRequest); }, 1},
+        {"UserBumpTexture", UserBumpTexture, [] { return uint32_t(state.bumpTextureRequest); }, 1},
+        {"BSPStopRecord", BSPStopRecord, [] { return state.recording; }, 0},
+    };
+    vx::testing::ResetLibraryState();
+    state.recording = 1;
+    for (const Case& c : cases) {
+        // Detached: no device at all, so any DirectX call would crash here.
+        c.call();
+        EXPECT_EQ(c.field(), c.value) << c.name;
+    }
+    SetBumpInfo(1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 0x1FF);
+    EXPECT_EQ(state.bumpMat00, Bits(1.0f));
+    EXPECT_EQ(state.bumpMat10, Bits(2.0f));
+    EXPECT_EQ(state.bumpMat01, Bits(3.0f));
+    EXPECT_EQ(state.bumpMat11, Bits(4.0f));
+    EXPECT_EQ(state.bumpLScale, Bits(5.0f));
+    EXPECT_EQ(state.bumpLOffset, Bits(6.0f));
+    EXPECT_EQ(state.bumpLuminance, 0xFFu);
+    vx::testing::ResetLibraryState();
+}
+
+TEST_F(Interception, ControlExportsReachNoDirectXObject) {
+    for (auto call : {LockZBuffer, UnlockZBuffer, LockZWrites, UnlockZWrites, LockBlend, UnlockBlend,
+                      LockAlphaBlending, UnlockAlphaBlending, LockLights, UnlockLights, LockMultiplyTransform,
+                      UnLockMultiplyTransform, RenderBlack, EnableRenderBumpTexture, DisableRenderBumpTexture,
+                      UserRenderTexture, UserBumpTexture, BSPStopRecord})
+        call();
+    SetBumpInfo(1, 2, 3, 4, 5, 6, 1);
+    BSPCountTextures();
+    BSPGetTexture(1);
+    GetGCounter();
+    EXPECT_TRUE(dx->log.All().empty());
+}
+
+}  // namespace

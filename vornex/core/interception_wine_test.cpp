@@ -1,0 +1,315 @@
+// The interceptors against Wine's real device, with vornex.dll loaded and
+// bound by decorated name as the host runtime does. The "host's own calls"
+// here are calls through the device's and DirectDraw's method tables, which
+// is how the runtime reaches them; what the device holds afterwards is read
+// back through its own getters, which no interceptor touches.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "hostsim.h"
+
+namespace {
+
+using namespace hostsim;
+
+using FlagFn = void(__stdcall*)();
+using SetBumpInfoFn = void(__stdcall*)(float m00, float m10, float m01, float m11, float lScale, float lOffset,
+                                       uint32_t luminance);
+using RecordFn = IDirectDrawSurface7*(__stdcall*)(uint32_t texture);
+using CountFn = int32_t(__stdcall*)();
+using EntryFn = uint32_t(__stdcall*)(int32_t position);
+using SetStateFn = int32_t(__stdcall*)(uint32_t renderState, uint32_t value);
+
+uint32_t Bits(float value) {
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+// A fresh vornex.dll (so every test starts from a zeroed library state),
+// attached to a fresh real device.
+class Interception : public ::testing::Test {
+protected:
+    void SetUp() override {
+        library = std::make_unique<Library>(Library::BesideProgram("vornex.dll"));
+        vornex = std::make_unique<Vornex>(*library);
+        host = std::make_unique<HostDevice>();
+        ASSERT_EQ(vornex->SetSystemProperties(host->direct3D, host->device, host->directDraw, 1, 1), 0);
+    }
+
+    void TearDown() override {
+        if (!host) return;
+        EXPECT_EQ(vornex->RemoveSystemProperties(), 1);
+        std::vector<std::string> leaks = host->Release();
+        for (const std::string& leak : leaks) ADD_FAILURE() << leak;
+        vornex.reset();
+        library.reset();
+    }
+
+    void Call(const char* decorated) { library->Bind<FlagFn>(decorated)(); }
+
+    DWORD RenderState(DWORD renderState) {
+        DWORD value = 0xDEADBEEF;
+        EXPECT_EQ(host->device->GetRenderState(static_cast<D3DRENDERSTATETYPE>(renderState), &value), D3D_OK);
+        return value;
+    }
+    HRESULT HostSetRenderState(DWORD renderState, DWORD value) {
+        return host->device->SetRenderState(static_cast<D3DRENDERSTATETYPE>(renderState), value);
+    }
+    DWORD StageState(DWORD stage, DWORD type) {
+        DWORD value = 0xDEADBEEF;
+        EXPECT_EQ(host->device->GetTextureStageState(stage, static_cast<D3DTEXTURESTAGESTATETYPE>(type), &value),
+                  D3D_OK);
+        return value;
+    }
+    HRESULT HostSetStageState(DWORD stage, DWORD type, DWORD value) {
+        return host->device->SetTextureStageState(stage, static_cast<D3DTEXTURESTAGESTATETYPE>(type), value);
+    }
+
+    std::unique_ptr<Library> library;
+    std::unique_ptr<Vornex> vornex;
+    std::unique_ptr<HostDevice> host;
+};
+
+// Each lock, the states it shields with two values the device accepts, and a
+// neighbouring state it must leave alone.
+struct LockCase {
+    const char* lock;
+    const char* unlock;
+    std::vector<DWORD> shielded;
+    DWORD before, attempted;
+    DWORD neighbour;
+    DWORD neighbourValue;
+};
+
+const LockCase kLockCases[] = {
+    {"_LockZBuffer@0", "_UnlockZBuffer@0", {D3DRENDERSTATE_ZENABLE}, D3DZB_TRUE, D3DZB_FALSE,
+     D3DRENDERSTATE_ZFUNC, D3DCMP_GREATER},
+    {"_LockZWrites@0", "_UnlockZWrites@0", {D3DRENDERSTATE_ZWRITEENABLE}, TRUE, FALSE, D3DRENDERSTATE_ZENABLE,
+     D3DZB_FALSE},
+    {"_LockBlend@0", "_UnlockBlend@0", {D3DRENDERSTATE_SRCBLEND, D3DRENDERSTATE_DESTBLEND}, D3DBLEND_ONE,
+     D3DBLEND_SRCALPHA, D3DRENDERSTATE_ALPHABLENDENABLE, TRUE},
+    {"_LockAlphaBlending@0", "_UnlockAlphaBlending@0", {D3DRENDERSTATE_ALPHABLENDENABLE}, FALSE, TRUE,
+     D3DRENDERSTATE_SRCBLEND, D3DBLEND_INVSRCALPHA},
+    {"_LockLights@0", "_UnlockLights@0", {D3DRENDERSTATE_LIGHTING}, TRUE, FALSE, D3DRENDERSTATE_AMBIENT,
+     0xFF336699},
+};
+
+TEST_F(Interception, LocksHoldAgainstTheHostsOwnCallsAndTheLibrarysCommands) {
+    auto setRenderState = library->Bind<SetStateFn>("_SetRenderState@8");
+    for (const LockCase& c : kLockCases) {
+        SCOPED_TRACE(c.lock);
+        for (DWORD s : c.shielded) ASSERT_EQ(HostSetRenderState(s, c.before), D3D_OK);
+        Call(c.lock);
+        for (DWORD s : c.shielded) {
+            EXPECT_EQ(HostSetRenderState(s, c.attempted), D3D_OK);
+            EXPECT_EQ(setRenderState(s, c.attempted), 0);
+            EXPECT_EQ(RenderState(s), c.before) << "state " << s;
+        }
+        EXPECT_EQ(HostSetRenderState(c.neighbour, c.neighbourValue), D3D_OK);
+        EXPECT_EQ(RenderState(c.neighbour), c.neighbourValue) << "a neighbour state was shielded too";
+        Call(c.unlock);
+        for (DWORD s : c.shielded) {
+            EXPECT_EQ(HostSetRenderState(s, c.attempted), D3D_OK);
+            EXPECT_EQ(RenderState(s), c.attempted) << "state " << s << " still locked after " << c.unlock;
+        }
+    }
+}
+
+TEST_F(Interception, LockedLightingStillLetsLightsBeSwitched) {
+    ASSERT_EQ(HostSetRenderState(D3DRENDERSTATE_LIGHTING, FALSE), D3D_OK);
+    Call("_LockLights@0");
+    D3DLIGHT7 light{};
+    light.dltType = D3DLIGHT_DIRECTIONAL;
+    light.dcvDiffuse.r = light.dcvDiffuse.g = light.dcvDiffuse.b = 1.0f;
+    light.dvDirection.z = 1.0f;
+    ASSERT_EQ(host->device->SetLight(0, &light), D3D_OK);
+    EXPECT_EQ(host->device->LightEnable(0, TRUE), D3D_OK);
+    BOOL enabled = FALSE;
+    EXPECT_EQ(host->device->GetLightEnable(0, &enabled), D3D_OK);
+    EXPECT_TRUE(enabled);
+    EXPECT_EQ(HostSetRenderState(D3DRENDERSTATE_LIGHTING, TRUE), D3D_OK);
+    EXPECT_EQ(RenderState(D3DRENDERSTATE_LIGHTING), DWORD(FALSE));
+    Call("_UnlockLights@0");
+}
+
+TEST_F(Interception, LockedMultiplyTransformLeavesTheWorldMatrix) {
+    D3DMATRIX world{};
+    world._11 = world._22 = world._33 = world._44 = 2.0f;
+    ASSERT_EQ(host->device->SetTransform(D3DTRANSFORMSTATE_WORLD, &world), D3D_OK);
+    D3DMATRIX by{};
+    by._11 = by._22 = by._33 = by._44 = 3.0f;
+
+    Call("_LockMultiplyTransform@0");
+    EXPECT_EQ(host->device->MultiplyTransform(D3DTRANSFORMSTATE_WORLD, &by), D3D_OK);
+    D3DMATRIX now{};
+    ASSERT_EQ(host->device->GetTransform(D3DTRANSFORMSTATE_WORLD, &now), D3D_OK);
+    EXPECT_EQ(now._11, 2.0f);
+
+    Call("_UnLockMultiplyTransform@0");
+    EXPECT_EQ(host->device->MultiplyTransform(D3DTRANSFORMSTATE_WORLD, &by), D3D_OK);
+    ASSERT_EQ(host->device->GetTransform(D3DTRANSFORMSTATE_WORLD, &now), D3D_OK);
+    EXPECT_EQ(now._11, 6.0f);
+}
+
+TEST_F(Interception, BumpSetUpFollowsTheHostsStage1CallsOnTheRealDevice) {
+    auto setBumpInfo = library->Bind<SetBumpInfoFn>("_SetBumpInfo@28");
+    struct Case {
+        uint32_t luminance;
+        DWORD colorOp;
+    };
+    for (Case c : {Case{0, D3DTOP_BUMPENVMAP}, Case{0x101, D3DTOP_BUMPENVMAPLUMINANCE}}) {
+        SCOPED_TRACE(c.luminance);
+        // m00, m10, m01, m11: the second and third go to BUMPENVMAT10 and 01.
+        setBumpInfo(0.25f, -0.5f, 0.75f, 1.5f, 4.0f, 0.125f, c.luminance);
+        Call("_EnableRenderBumpTexture@0");
+        ASSERT_EQ(HostSetStageState(1, D3DTSS_COLOROP, D3DTOP_MODULATE), D3D_OK);
+        ASSERT_EQ(HostSetStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE), D3D_OK);
+        ASSERT_EQ(HostSetStageState(1, D3DTSS_MINFILTER, D3DTFN_LINEAR), D3D_OK);
+
+        EXPECT_EQ(StageState(1, D3DTSS_MINFILTER), DWORD(D3DTFN_LINEAR)) << "the host's own state";
+        EXPECT_EQ(StageState(1, D3DTSS_COLOROP), c.colorOp);
+        EXPECT_EQ(StageState(1, D3DTSS_COLORARG1), DWORD(D3DTA_TEXTURE));
+        EXPECT_EQ(StageState(1, D3DTSS_COLORARG2), DWORD(D3DTA_CURRENT));
+        EXPECT_EQ(StageState(1, D3DTSS_BUMPENVMAT00), Bits(0.25f));
+        EXPECT_EQ(StageState(1, D3DTSS_BUMPENVMAT01), Bits(0.75f));
+        EXPECT_EQ(StageState(1, D3DTSS_BUMPENVMAT10), Bits(-0.5f));
+        EXPECT_EQ(StageState(1, D3DTSS_BUMPENVMAT11), Bits(1.5f));
+        EXPECT_EQ(StageState(1, D3DTSS_BUMPENVLSCALE), Bits(4.0f));
+        EXPECT_EQ(StageState(1, D3DTSS_BUMPENVLOFFSET), Bits(0.125f));
+        EXPECT_EQ(StageState(0, D3DTSS_COLOROP), DWORD(D3DTOP_MODULATE)) << "stage 0 is not bump-mapped";
+
+        Call("_DisableRenderBumpTexture@0");
+        ASSERT_EQ(HostSetStageState(1, D3DTSS_COLOROP, D3DTOP_MODULATE), D3D_OK);
+        EXPECT_EQ(StageState(1, D3DTSS_COLOROP), DWORD(D3DTOP_MODULATE));
+    }
+}
+
+TEST_F(Interception, RenderBlackResetsAllEightStagesOnceOnTheRealDevice) {
+    for (DWORD s = 0; s < 8; ++s) {
+        ASSERT_EQ(HostSetStageState(s, D3DTSS_COLOROP, D3DTOP_MODULATE), D3D_OK);
+        ASSERT_EQ(HostSetStageState(s, D3DTSS_COLORARG2, D3DTA_DIFFUSE), D3D_OK);
+    }
+    Call("_RenderBlack@0");
+    Call("_RenderBlack@0");
+    EXPECT_EQ(StageState(5, D3DTSS_COLOROP), DWORD(D3DTOP_MODULATE)) << "the reset waits for a stage call";
+
+    ASSERT_EQ(HostSetStageState(3, D3DTSS_MAGFILTER, D3DTFG_LINEAR), D3D_OK);
+    for (DWORD s = 0; s < 8; ++s) {
+        EXPECT_EQ(StageState(s, D3DTSS_COLOROP), DWORD(D3DTOP_DISABLE)) << "stage " << s;
+        EXPECT_EQ(StageState(s, D3DTSS_COLORARG2), DWORD(D3DTA_CURRENT)) << "stage " << s;
+    }
+    EXPECT_EQ(StageState(3, D3DTSS_MAGFILTER), DWORD(D3DTFG_LINEAR));
+
+    // One reset for two RenderBlack calls: the next call changes only itself.
+    ASSERT_EQ(HostSetStageState(2, D3DTSS_COLOROP, D3DTOP_MODULATE), D3D_OK);
+    ASSERT_EQ(HostSetStageState(4, D3DTSS_MAGFILTER, D3DTFG_POINT), D3D_OK);
+    EXPECT_EQ(StageState(2, D3DTSS_COLOROP), DWORD(D3DTOP_MODULATE));
+}
+
+// A texture description as a game might give it: its own pixel format, in
+// system memory, which the request replaces.
+DDSURFACEDESC2 GameTextureDesc(DWORD width, DWORD height) {
+    DDSURFACEDESC2 desc{};
+    desc.dwSize = sizeof desc;
+    desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
+    desc.dwWidth = width;
+    desc.dwHeight = height;
+    desc.ddsCaps.dwCaps = DDSCAPS_TEXTURE | DDSCAPS_SYSTEMMEMORY;
+    desc.ddpfPixelFormat.dwSize = sizeof(DDPIXELFORMAT);
+    desc.ddpfPixelFormat.dwFlags = DDPF_RGB | DDPF_ALPHAPIXELS;
+    desc.ddpfPixelFormat.dwRGBBitCount = 16;
+    desc.ddpfPixelFormat.dwRBitMask = 0x0F00;
+    desc.ddpfPixelFormat.dwGBitMask = 0x00F0;
+    desc.ddpfPixelFormat.dwBBitMask = 0x000F;
+    desc.ddpfPixelFormat.dwRGBAlphaBitMask = 0xF000;
+    return desc;
+}
+
+DDSURFACEDESC2 DescOf(IDirectDrawSurface7* surface) {
+    DDSURFACEDESC2 desc{};
+    desc.dwSize = sizeof desc;
+    Check(surface->GetSurfaceDesc(&desc), "GetSurfaceDesc");
+    return desc;
+}
+
+TEST_F(Interception, RenderTextureRequestTurnsTheNextRealCreationIntoARenderTexture) {
+    Call("_UserRenderTexture@0");
+    Call("_UserRenderTexture@0");  // arming twice still affects one creation
+
+    DDSURFACEDESC2 desc = GameTextureDesc(64, 32);
+    IDirectDrawSurface7* texture = nullptr;
+    ASSERT_EQ(host->directDraw->CreateSurface(&desc, &texture, nullptr), DD_OK);
+    EXPECT_EQ(desc.ddsCaps.dwCaps, DWORD(0x10007000)) << "the caller's description is changed in place";
+
+    DDSURFACEDESC2 made = DescOf(texture);
+    const DWORD renderTextureCaps = DDSCAPS_TEXTURE | DDSCAPS_3DDEVICE | DDSCAPS_VIDEOMEMORY | DDSCAPS_LOCALVIDMEM;
+    EXPECT_EQ(made.ddsCaps.dwCaps & renderTextureCaps, renderTextureCaps);
+    EXPECT_EQ(made.dwWidth, 64u);
+    EXPECT_EQ(made.dwHeight, 32u);
+    EXPECT_EQ(made.ddpfPixelFormat.dwRGBBitCount, host->pixelFormat.dwRGBBitCount);
+    EXPECT_EQ(made.ddpfPixelFormat.dwRBitMask, host->pixelFormat.dwRBitMask);
+    EXPECT_EQ(made.ddpfPixelFormat.dwGBitMask, host->pixelFormat.dwGBitMask);
+    EXPECT_EQ(made.ddpfPixelFormat.dwBBitMask, host->pixelFormat.dwBBitMask);
+
+    // The device can render into it: the point of the request.
+    IDirectDrawSurface7* previous = nullptr;
+    ASSERT_EQ(host->device->GetRenderTarget(&previous), D3D_OK);
+    EXPECT_EQ(host->device->SetRenderTarget(texture, 0), D3D_OK);
+    EXPECT_EQ(host->device->SetRenderTarget(previous, 0), D3D_OK);
+    previous->Release();
+
+    // Used up: the next creation is the game's own.
+    DDSURFACEDESC2 second = GameTextureDesc(16, 16);
+    IDirectDrawSurface7* plain = nullptr;
+    ASSERT_EQ(host->directDraw->CreateSurface(&second, &plain, nullptr), DD_OK);
+    DDSURFACEDESC2 plainDesc = DescOf(plain);
+    EXPECT_TRUE(plainDesc.ddsCaps.dwCaps & DDSCAPS_SYSTEMMEMORY);
+    EXPECT_EQ(plainDesc.ddpfPixelFormat.dwRGBBitCount, 16u);
+    EXPECT_EQ(plainDesc.ddpfPixelFormat.dwRGBAlphaBitMask, 0xF000u);
+
+    EXPECT_EQ(plain->Release(), 0u);
+    EXPECT_EQ(texture->Release(), 0u);
+}
+
+TEST_F(Interception, RecordingSeesARealMipMappedCreation) {
+    HostTexture texture;
+    texture.frames.AddFrame(host->CreateSurface(DDSCAPS_TEXTURE, 32, 32, host->Color(10, 20, 30)));
+    auto record = library->Bind<RecordFn>("_BSPRecord@4");
+    auto count = library->Bind<CountFn>("_BSPCountTextures@0");
+    auto entry = library->Bind<EntryFn>("_BSPGetTexture@4");
+
+    EXPECT_EQ(record(texture.handle()), texture.frames.surface(0));
+
+    DDSURFACEDESC2 mip{};
+    mip.dwSize = sizeof mip;
+    mip.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_MIPMAPCOUNT;
+    mip.dwWidth = mip.dwHeight = 64;
+    mip.dwMipMapCount = 4;
+    mip.ddsCaps.dwCaps = DDSCAPS_TEXTURE | DDSCAPS_MIPMAP | DDSCAPS_COMPLEX;
+    IDirectDrawSurface7* mipmapped = nullptr;
+    ASSERT_EQ(host->directDraw->CreateSurface(&mip, &mipmapped, nullptr), DD_OK);
+
+    DDSURFACEDESC2 flat = GameTextureDesc(8, 8);
+    IDirectDrawSurface7* plain = nullptr;
+    ASSERT_EQ(host->directDraw->CreateSurface(&flat, &plain, nullptr), DD_OK);
+
+    EXPECT_EQ(count(), 1);
+    EXPECT_EQ(entry(1), reinterpret_cast<uint32_t>(&mipmapped)) << "the entry is where the pointer was received";
+    EXPECT_EQ(entry(2), 0u);
+
+    Call("_BSPStopRecord@0");
+    IDirectDrawSurface7* after = nullptr;
+    ASSERT_EQ(host->directDraw->CreateSurface(&mip, &after, nullptr), DD_OK);
+    EXPECT_EQ(count(), 1) << "stopped recordings keep their table and add nothing";
+
+    EXPECT_EQ(after->Release(), 0u);
+    EXPECT_EQ(plain->Release(), 0u);
+    EXPECT_EQ(mipmapped->Release(), 0u);
+}
+
+}  // namespace

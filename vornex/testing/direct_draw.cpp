@@ -1,0 +1,171 @@
+#include "testing/direct_draw.h"
+
+#include <algorithm>
+
+#include "testing/dx7_double.h"
+#include "testing/formats.h"
+
+namespace vx::testing {
+namespace {
+
+using namespace dx;
+
+constexpr HRESULT CLASS_E_NOAGGREGATION = static_cast<HRESULT>(0x80040110u);
+constexpr HRESULT DDERR_INVALIDPIXELFORMAT = static_cast<HRESULT>(0x88760091u);
+
+DirectDrawDouble& DD(IDirectDraw7* self) { return DirectDrawDouble::Of(self); }
+
+int FullChainLength(DWORD width, DWORD height) {
+    int levels = 1;
+    for (DWORD size = std::max(width, height); size > 1; size /= 2) ++levels;
+    return levels;
+}
+
+// Whether a surface fits the fields a MATCH enumeration names.
+bool Matches(const DDSURFACEDESC2& want, const DDSURFACEDESC2& have) {
+    if ((want.dwFlags & DDSD_CAPS) && (have.ddsCaps.dwCaps & want.ddsCaps.dwCaps) != want.ddsCaps.dwCaps) return false;
+    if ((want.dwFlags & DDSD_WIDTH) && have.dwWidth != want.dwWidth) return false;
+    if ((want.dwFlags & DDSD_HEIGHT) && have.dwHeight != want.dwHeight) return false;
+    if ((want.dwFlags & DDSD_PIXELFORMAT) && (have.ddpfPixelFormat.dwFlags != want.ddpfPixelFormat.dwFlags ||
+                                              have.ddpfPixelFormat.dwRGBBitCount != want.ddpfPixelFormat.dwRGBBitCount))
+        return false;
+    return true;
+}
+
+HRESULT VX_STDCALL CreateSurface(IDirectDraw7* self, DDSURFACEDESC2* desc, IDirectDrawSurface7** out, IUnknown* outer) {
+    DirectDrawDouble& dd = DD(self);
+    if (HRESULT hr = dd.Enter("CreateSurface", {Word(desc), Word(out), Word(outer)})) return hr;
+    if (outer != nullptr) return CLASS_E_NOAGGREGATION;
+    if (desc == nullptr || out == nullptr) return DDERR_INVALIDPARAMS;
+    SurfaceDouble* surface = nullptr;
+    HRESULT hr = BuildSurface(dd, *desc, &surface);
+    if (hr != DD_OK) return hr;
+    *out = surface->iface();
+    return DD_OK;
+}
+
+HRESULT VX_STDCALL EnumSurfaces(IDirectDraw7* self, DWORD flags, DDSURFACEDESC2* desc, void* context,
+                                LPDDENUMSURFACESCALLBACK7 callback) {
+    DirectDrawDouble& dd = DD(self);
+    if (HRESULT hr = dd.Enter("EnumSurfaces", {flags, Word(desc), Word(context), Word(callback)})) return hr;
+    if (callback == nullptr) return DDERR_INVALIDPARAMS;
+    if (!(flags & DDENUMSURFACES_DOESEXIST)) {
+        DoubleFailure("EnumSurfaces: only existing surfaces (DDENUMSURFACES_DOESEXIST) can be enumerated");
+        return DDERR_INVALIDPARAMS;
+    }
+    bool all = flags & DDENUMSURFACES_ALL;
+    if (!all && desc == nullptr) return DDERR_INVALIDPARAMS;
+    // Collected first: the callback may create or release surfaces.
+    std::vector<SurfaceDouble*> found;
+    for (SurfaceDouble* s : dd.world().Surfaces(&dd)) {
+        if (s->dead()) continue;
+        if (!all && Matches(*desc, s->desc) == bool(flags & DDENUMSURFACES_NOMATCH)) continue;
+        found.push_back(s);
+    }
+    std::reverse(found.begin(), found.end());
+    for (SurfaceDouble* s : found) {
+        s->AddRefImpl();
+        DDSURFACEDESC2 copy = s->desc;
+        if (callback(s->iface(), &copy, context) == DDENUMRET_CANCEL) break;
+    }
+    return DD_OK;
+}
+
+}  // namespace
+
+const DirectDrawDouble::Vtbl& DirectDrawDouble::OwnTable() {
+    static const Vtbl table = [] {
+        Vtbl t = TrapTable<Interface::kDirectDraw7, Vtbl>();
+        t.AddRef = &AddRefMethod<DirectDrawDouble, IDirectDraw7>;
+        t.Release = &ReleaseMethod<DirectDrawDouble, IDirectDraw7>;
+        t.CreateSurface = &CreateSurface;
+        t.EnumSurfaces = &EnumSurfaces;
+        return t;
+    }();
+    return table;
+}
+
+DirectDrawDouble::DirectDrawDouble(Dx7Double& world) : DoubleObject(world), displayFormat(format::X8R8G8B8()) {}
+
+HRESULT BuildSurface(DirectDrawDouble& dd, const DDSURFACEDESC2& requested, SurfaceDouble** out) {
+    if (requested.dwSize != sizeof(DDSURFACEDESC2) || !(requested.dwFlags & DDSD_CAPS)) return DDERR_INVALIDPARAMS;
+    if (requested.dwFlags & DDSD_LPSURFACE) {
+        DoubleFailure("CreateSurface with DDSD_LPSURFACE (caller-owned memory) is not supported");
+        return DDERR_INVALIDPARAMS;
+    }
+    DDSURFACEDESC2 d{};
+    d.dwSize = sizeof d;
+    d.ddsCaps = requested.ddsCaps;
+    if (requested.ddsCaps.dwCaps & DDSCAPS_PRIMARYSURFACE) {
+        d.dwWidth = dd.displayWidth;
+        d.dwHeight = dd.displayHeight;
+    } else {
+        if (!(requested.dwFlags & DDSD_WIDTH) || !(requested.dwFlags & DDSD_HEIGHT) || requested.dwWidth == 0 ||
+            requested.dwHeight == 0)
+            return DDERR_INVALIDPARAMS;
+        d.dwWidth = requested.dwWidth;
+        d.dwHeight = requested.dwHeight;
+    }
+    if (requested.dwFlags & DDSD_PIXELFORMAT) {
+        d.ddpfPixelFormat = requested.ddpfPixelFormat;
+    } else if (requested.ddsCaps.dwCaps & DDSCAPS_ZBUFFER) {
+        return DDERR_INVALIDPIXELFORMAT;  // a depth buffer needs its format
+    } else {
+        d.ddpfPixelFormat = dd.displayFormat;
+    }
+    d.ddpfPixelFormat.dwSize = sizeof(DDPIXELFORMAT);
+    if (!(d.ddsCaps.dwCaps & (DDSCAPS_SYSTEMMEMORY | DDSCAPS_VIDEOMEMORY)))
+        d.ddsCaps.dwCaps |= DDSCAPS_VIDEOMEMORY | DDSCAPS_LOCALVIDMEM;
+    // Colour keys given at creation are kept.
+    DWORD keys = requested.dwFlags & (DDSD_CKDESTOVERLAY | DDSD_CKDESTBLT | DDSD_CKSRCOVERLAY | DDSD_CKSRCBLT);
+    d.ddckCKDestOverlay = requested.ddckCKDestOverlay;
+    d.ddckCKDestBlt = requested.ddckCKDestBlt;
+    d.ddckCKSrcOverlay = requested.ddckCKSrcOverlay;
+    d.ddckCKSrcBlt = requested.ddckCKSrcBlt;
+
+    bool chain = (d.ddsCaps.dwCaps & DDSCAPS_MIPMAP) && (d.ddsCaps.dwCaps & DDSCAPS_COMPLEX);
+    int levels = 1;
+    if (chain) {
+        if (requested.dwFlags & DDSD_MIPMAPCOUNT) {
+            if (requested.dwMipMapCount == 0) return DDERR_INVALIDPARAMS;
+            levels = static_cast<int>(requested.dwMipMapCount);
+        } else {
+            levels = FullChainLength(d.dwWidth, d.dwHeight);
+        }
+    }
+
+    bool compressed = IsBlockCompressed(d.ddpfPixelFormat);
+    SurfaceDouble* top = nullptr;
+    SurfaceDouble* above = nullptr;
+    DWORD w = d.dwWidth, h = d.dwHeight;
+    for (int level = 0; level < levels; ++level) {
+        DDSURFACEDESC2 l = d;
+        l.dwWidth = w;
+        l.dwHeight = h;
+        l.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT | keys |
+                    (compressed ? DDSD_LINEARSIZE : DDSD_PITCH);
+        if (compressed)
+            l.dwLinearSize = LinearSizeFor(l.ddpfPixelFormat, w, h);
+        else
+            l.lPitch = static_cast<LONG>(PitchFor(l.ddpfPixelFormat, w));
+        if (chain) {
+            l.dwFlags |= DDSD_MIPMAPCOUNT;
+            l.dwMipMapCount = static_cast<DWORD>(levels - level);  // levels from here down
+            if (level > 0) l.ddsCaps.dwCaps2 |= DDSCAPS2_MIPMAPSUBLEVEL;
+        }
+        SurfaceDouble* s = dd.world().AddSurface(dd, l);
+        if (above == nullptr) {
+            top = s;
+        } else {
+            above->Attach(*s);  // the level above holds the only reference
+            s->ReleaseImpl();
+        }
+        above = s;
+        w = std::max<DWORD>(1, w / 2);
+        h = std::max<DWORD>(1, h / 2);
+    }
+    *out = top;
+    return DD_OK;
+}
+
+}  // namespace vx::testing

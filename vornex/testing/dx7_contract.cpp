@@ -1,0 +1,584 @@
+#include "testing/dx7_contract.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <utility>
+
+#include "core/library_state.h"
+
+namespace vx::testing {
+namespace {
+
+using namespace dx;
+
+constexpr HRESULT DDERR_NOCOLORKEY = static_cast<HRESULT>(0x887600D7u);
+
+template <class T>
+ULONG Refs(T* object) {
+    object->AddRef();
+    return object->Release();
+}
+
+uint32_t Bits(float f) {
+    uint32_t b;
+    std::memcpy(&b, &f, sizeof b);
+    return b;
+}
+
+DDPIXELFORMAT X8R8G8B8() {
+    DDPIXELFORMAT f{};
+    f.dwSize = sizeof f;
+    f.dwFlags = DDPF_RGB;
+    f.dwRGBBitCount = 32;
+    f.dwRBitMask = 0xFF0000;
+    f.dwGBitMask = 0xFF00;
+    f.dwBBitMask = 0xFF;
+    return f;
+}
+
+// A 32-bit surface of the given caps and size; null (and a test failure) when
+// it cannot be made.
+IDirectDrawSurface7* Make(const Dx7Objects& o, DWORD caps, DWORD width, DWORD height, DWORD extraFlags = 0,
+                          DWORD mipCount = 0) {
+    DDSURFACEDESC2 desc;
+    InitSurfaceDesc(desc, DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT | extraFlags, caps);
+    desc.dwWidth = width;
+    desc.dwHeight = height;
+    desc.dwMipMapCount = mipCount;
+    desc.ddpfPixelFormat = X8R8G8B8();
+    IDirectDrawSurface7* s = nullptr;
+    HRESULT hr = o.directDraw->CreateSurface(&desc, &s, nullptr);
+    EXPECT_EQ(hr, DD_OK) << "CreateSurface caps " << std::hex << caps;
+    return hr == DD_OK ? s : nullptr;
+}
+
+constexpr DWORD kPlain = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY;
+
+// The 32-bit pixels of a surface, row by row, read through Lock.
+std::vector<uint32_t> Read(IDirectDrawSurface7* s) {
+    DDSURFACEDESC2 desc;
+    InitSurfaceDesc(desc, 0, 0);
+    std::vector<uint32_t> out;
+    if (s->Lock(nullptr, &desc, DDLOCK_WAIT | DDLOCK_READONLY, nullptr) != DD_OK) {
+        ADD_FAILURE() << "Lock failed";
+        return out;
+    }
+    for (DWORD y = 0; y < desc.dwHeight; ++y)
+        for (DWORD x = 0; x < desc.dwWidth; ++x)
+            out.push_back(static_cast<const uint32_t*>(desc.lpSurface)[y * (desc.lPitch / 4) + x] & 0x00FFFFFF);
+    s->Unlock(nullptr);
+    return out;
+}
+
+void Write(IDirectDrawSurface7* s, const std::vector<uint32_t>& pixels) {
+    DDSURFACEDESC2 desc;
+    InitSurfaceDesc(desc, 0, 0);
+    ASSERT_EQ(s->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr), DD_OK);
+    for (DWORD y = 0; y < desc.dwHeight; ++y)
+        for (DWORD x = 0; x < desc.dwWidth; ++x)
+            static_cast<uint32_t*>(desc.lpSurface)[y * (desc.lPitch / 4) + x] = pixels[y * desc.dwWidth + x];
+    ASSERT_EQ(s->Unlock(nullptr), DD_OK);
+}
+
+void Fill(IDirectDrawSurface7* s, DWORD color) {
+    DDBLTFX fx{};
+    fx.dwSize = sizeof fx;
+    fx.dwFillColor = color;
+    EXPECT_EQ(s->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx), DD_OK);
+}
+
+void GetRenderTargetAddsAReference(const Dx7Objects& o) {
+    const ULONG before = Refs(o.renderTarget);
+    IDirectDrawSurface7* target = nullptr;
+    ASSERT_EQ(o.device->GetRenderTarget(&target), D3D_OK);
+    EXPECT_EQ(target, o.renderTarget);
+    EXPECT_EQ(Refs(o.renderTarget), before + 1);
+    target->Release();
+    EXPECT_EQ(Refs(o.renderTarget), before);
+}
+
+void TheDepthBufferIsFoundWithAReference(const Dx7Objects& o) {
+    const ULONG before = Refs(o.depthBuffer);
+    DDSCAPS2 caps{DDSCAPS_ZBUFFER, 0, 0, 0};
+    IDirectDrawSurface7* depth = nullptr;
+    ASSERT_EQ(o.renderTarget->GetAttachedSurface(&caps, &depth), DD_OK);
+    EXPECT_EQ(depth, o.depthBuffer);
+    EXPECT_EQ(Refs(o.depthBuffer), before + 1);
+    depth->Release();
+}
+
+void StatesRoundTrip(const Dx7Objects& o) {
+    const std::pair<DWORD, DWORD> renderStates[] = {
+        {D3DRENDERSTATE_ZFUNC, 3}, {D3DRENDERSTATE_FOGSTART, Bits(0.25f)}, {D3DRENDERSTATE_TEXTUREFACTOR, 0x80FF4020}};
+    for (auto [type, value] : renderStates) {
+        DWORD old = 0, now = 0;
+        ASSERT_EQ(o.device->GetRenderState(type, &old), D3D_OK);
+        EXPECT_EQ(o.device->SetRenderState(type, value), D3D_OK);
+        EXPECT_EQ(o.device->GetRenderState(type, &now), D3D_OK);
+        EXPECT_EQ(now, value) << "render state " << type;
+        o.device->SetRenderState(type, old);
+    }
+    for (DWORD stage = 0; stage < 8; ++stage) {
+        DWORD old = 0, now = 0;
+        ASSERT_EQ(o.device->GetTextureStageState(stage, D3DTSS_MIPMAPLODBIAS, &old), D3D_OK);
+        EXPECT_EQ(o.device->SetTextureStageState(stage, D3DTSS_MIPMAPLODBIAS, Bits(-0.5f - stage)), D3D_OK);
+        EXPECT_EQ(o.device->GetTextureStageState(stage, D3DTSS_MIPMAPLODBIAS, &now), D3D_OK);
+        EXPECT_EQ(now, Bits(-0.5f - stage)) << "stage " << stage;
+        o.device->SetTextureStageState(stage, D3DTSS_MIPMAPLODBIAS, old);
+    }
+}
+
+void CapsAreThoseOfATnLHalDevice(const Dx7Objects& o) {
+    D3DDEVICEDESC7 caps{};
+    ASSERT_EQ(o.device->GetCaps(&caps), D3D_OK);
+    EXPECT_TRUE(SameGuid(caps.deviceGUID, IID_IDirect3DTnLHalDevice));
+    EXPECT_EQ(caps.dwTextureOpCaps, 0x00FEF7FFu);
+    EXPECT_EQ(caps.dwStencilCaps, 0xFFu);
+    EXPECT_EQ(caps.dpcTriCaps.dwRasterCaps, 0x003363B9u);
+    EXPECT_EQ(caps.wMaxTextureBlendStages, 8);
+    EXPECT_EQ(caps.wMaxSimultaneousTextures, 8);
+}
+
+void MipChainsWalkDownToNotFound(const Dx7Objects& o) {
+    IDirectDrawSurface7* top = Make(o, DDSCAPS_TEXTURE | DDSCAPS_MIPMAP | DDSCAPS_COMPLEX | DDSCAPS_SYSTEMMEMORY, 8, 4);
+    ASSERT_NE(top, nullptr);
+    const std::pair<DWORD, DWORD> sizes[] = {{8, 4}, {4, 2}, {2, 1}, {1, 1}};
+    const DDSCAPS2 walks[] = {
+        {DDSCAPS_MIPMAP, 0, 0, 0}, {DDSCAPS_TEXTURE | DDSCAPS_MIPMAP, 0, 0, 0}, {0, DDSCAPS2_MIPMAPSUBLEVEL, 0, 0}};
+    for (const DDSCAPS2& walk : walks) {
+        SCOPED_TRACE(walk.dwCaps);
+        IDirectDrawSurface7* level = top;
+        for (int i = 0; i < 4; ++i) {
+            DDSURFACEDESC2 desc;
+            InitSurfaceDesc(desc, 0, 0);
+            ASSERT_EQ(level->GetSurfaceDesc(&desc), DD_OK);
+            EXPECT_EQ(desc.dwWidth, sizes[i].first) << "level " << i;
+            EXPECT_EQ(desc.dwHeight, sizes[i].second) << "level " << i;
+            EXPECT_EQ(desc.dwMipMapCount, static_cast<DWORD>(4 - i)) << "level " << i;
+            EXPECT_EQ((desc.ddsCaps.dwCaps2 & DDSCAPS2_MIPMAPSUBLEVEL) != 0, i > 0) << "level " << i;
+            DDSCAPS2 caps = walk;
+            IDirectDrawSurface7* next = nullptr;
+            HRESULT hr = level->GetAttachedSurface(&caps, &next);
+            if (i < 3) {
+                ASSERT_EQ(hr, DD_OK) << "level " << i;
+                const ULONG held = Refs(next);
+                next->Release();
+                EXPECT_EQ(Refs(next), held - 1) << "GetAttachedSurface added one reference";
+            } else {
+                EXPECT_EQ(hr, DDERR_NOTFOUND) << "past the last level";
+            }
+            level = next;
+        }
+    }
+    EXPECT_EQ(top->Release(), 0u);
+}
+
+void DepthFormatsInWinesOrder(const Dx7Objects& o) {
+    struct Format {
+        DWORD flags, bits, stencilBits;
+    };
+    std::vector<Format> seen;
+    struct Collect {
+        static HRESULT VX_STDCALL Callback(DDPIXELFORMAT* f, void* context) {
+            static_cast<std::vector<Format>*>(context)->push_back(
+                {f->dwFlags, f->dwZBufferBitDepth, f->dwStencilBitDepth});
+            return D3DENUMRET_OK;
+        }
+    };
+    ASSERT_EQ(o.direct3D->EnumZBufferFormats(&IID_IDirect3DTnLHalDevice, &Collect::Callback, &seen), D3D_OK);
+    const Format expected[] = {{DDPF_ZBUFFER, 16, 0},
+                               {DDPF_ZBUFFER, 32, 0},
+                               {DDPF_ZBUFFER | DDPF_STENCILBUFFER, 32, 8},
+                               {DDPF_ZBUFFER, 24, 0}};
+    ASSERT_EQ(seen.size(), 4u);
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(seen[i].flags, expected[i].flags) << "format " << i;
+        EXPECT_EQ(seen[i].bits, expected[i].bits) << "format " << i;
+        EXPECT_EQ(seen[i].stencilBits, expected[i].stencilBits) << "format " << i;
+    }
+}
+
+void LockedMemoryKeepsWhatIsWritten(const Dx7Objects& o) {
+    IDirectDrawSurface7* s = Make(o, kPlain, 4, 3);
+    ASSERT_NE(s, nullptr);
+    DDSURFACEDESC2 desc;
+    InitSurfaceDesc(desc, 0, 0);
+    ASSERT_EQ(s->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr), DD_OK);
+    EXPECT_NE(desc.lpSurface, nullptr);
+    EXPECT_TRUE(desc.dwFlags & DDSD_PITCH);
+    EXPECT_GE(desc.lPitch, 16);
+    EXPECT_EQ(desc.dwWidth, 4u);
+    EXPECT_EQ(desc.dwHeight, 3u);
+    ASSERT_EQ(s->Unlock(nullptr), DD_OK);
+    const std::vector<uint32_t> picture = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    Write(s, picture);
+    EXPECT_EQ(Read(s), picture);
+    EXPECT_EQ(s->Release(), 0u);
+}
+
+void ColourKeysRoundTrip(const Dx7Objects& o) {
+    IDirectDrawSurface7* s = Make(o, kPlain, 4, 4);
+    ASSERT_NE(s, nullptr);
+    for (DWORD which : {DDCKEY_SRCBLT, DDCKEY_DESTBLT}) {
+        DDCOLORKEY key{};
+        EXPECT_EQ(s->GetColorKey(which, &key), DDERR_NOCOLORKEY);
+        DDCOLORKEY set{0x00123456, 0x00123456};
+        ASSERT_EQ(s->SetColorKey(which, &set), DD_OK);
+        ASSERT_EQ(s->GetColorKey(which, &key), DD_OK);
+        EXPECT_EQ(key.dwColorSpaceLowValue, 0x00123456u);
+        EXPECT_EQ(key.dwColorSpaceHighValue, 0x00123456u);
+    }
+    EXPECT_EQ(s->Release(), 0u);
+}
+
+void AnAttachedSurfaceIsHeldByItsParent(const Dx7Objects& o) {
+    IDirectDrawSurface7* target = Make(o, DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE | DDSCAPS_VIDEOMEMORY, 32, 32);
+    ASSERT_NE(target, nullptr);
+    DDSURFACEDESC2 depthDesc;
+    InitSurfaceDesc(depthDesc, 0, 0);
+    ASSERT_EQ(o.depthBuffer->GetSurfaceDesc(&depthDesc), DD_OK);
+    depthDesc.dwWidth = depthDesc.dwHeight = 32;
+    IDirectDrawSurface7* depth = nullptr;
+    ASSERT_EQ(o.directDraw->CreateSurface(&depthDesc, &depth, nullptr), DD_OK);
+    ASSERT_EQ(target->AddAttachedSurface(depth), DD_OK);
+    EXPECT_EQ(Refs(depth), 2u);
+    EXPECT_EQ(target->Release(), 0u);
+    EXPECT_EQ(depth->Release(), 0u) << "the parent gave its reference back";
+}
+
+void BltFastCopiesAndSkipsTheSourceKey(const Dx7Objects& o) {
+    IDirectDrawSurface7* src = Make(o, kPlain, 2, 2);
+    IDirectDrawSurface7* dst = Make(o, kPlain, 4, 2);
+    ASSERT_TRUE(src && dst);
+    Write(src, {0x111111, 0x222222, 0x333333, 0x444444});
+    DDCOLORKEY key{0x222222, 0x222222};
+    ASSERT_EQ(src->SetColorKey(DDCKEY_SRCBLT, &key), DD_OK);
+
+    Fill(dst, 0x999999);
+    EXPECT_EQ(dst->BltFast(1, 0, src, nullptr, DDBLTFAST_WAIT), DD_OK);
+    EXPECT_EQ(Read(dst),
+              (std::vector<uint32_t>{0x999999, 0x111111, 0x222222, 0x999999, 0x999999, 0x333333, 0x444444, 0x999999}));
+    Fill(dst, 0x999999);
+    EXPECT_EQ(dst->BltFast(0, 0, src, nullptr, DDBLTFAST_SRCCOLORKEY | DDBLTFAST_WAIT), DD_OK);
+    EXPECT_EQ(Read(dst),
+              (std::vector<uint32_t>{0x111111, 0x999999, 0x999999, 0x999999, 0x333333, 0x444444, 0x999999, 0x999999}));
+    RECT part{1, 1, 2, 2};
+    Fill(dst, 0x999999);
+    EXPECT_EQ(dst->BltFast(3, 1, src, &part, DDBLTFAST_WAIT), DD_OK);
+    EXPECT_EQ(Read(dst)[7], 0x444444u);
+    EXPECT_EQ(src->Release(), 0u);
+    EXPECT_EQ(dst->Release(), 0u);
+}
+
+void BltColourFillsARectangle(const Dx7Objects& o) {
+    IDirectDrawSurface7* s = Make(o, kPlain, 4, 2);
+    ASSERT_NE(s, nullptr);
+    Fill(s, 0x010203);
+    DDBLTFX fx{};
+    fx.dwSize = sizeof fx;
+    fx.dwFillColor = 0x00AABBCC;
+    RECT r{1, 1, 3, 2};
+    EXPECT_EQ(s->Blt(&r, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx), DD_OK);
+    EXPECT_EQ(Read(s),
+              (std::vector<uint32_t>{0x010203, 0x010203, 0x010203, 0x010203, 0x010203, 0xAABBCC, 0xAABBCC, 0x010203}));
+    EXPECT_EQ(s->Release(), 0u);
+}
+
+void EnumSurfacesListsTheNewestFirstWithAReference(const Dx7Objects& o) {
+    IDirectDrawSurface7* a = Make(o, kPlain, 4, 4);
+    IDirectDrawSurface7* b = Make(o, kPlain, 8, 8);
+    ASSERT_TRUE(a && b);
+    std::vector<IDirectDrawSurface7*> seen;
+    struct Collect {
+        static HRESULT VX_STDCALL Callback(IDirectDrawSurface7* s, DDSURFACEDESC2*, void* context) {
+            static_cast<std::vector<IDirectDrawSurface7*>*>(context)->push_back(s);
+            return DDENUMRET_OK;
+        }
+    };
+    const ULONG aRefs = Refs(a);
+    ASSERT_EQ(
+        o.directDraw->EnumSurfaces(DDENUMSURFACES_ALL | DDENUMSURFACES_DOESEXIST, nullptr, &seen, &Collect::Callback),
+        DD_OK);
+    ASSERT_GE(seen.size(), 4u) << "the two new surfaces, the render target and its depth buffer";
+    EXPECT_EQ(seen[0], b);
+    EXPECT_EQ(seen[1], a);
+    EXPECT_EQ(Refs(a), aRefs + 1);
+    for (IDirectDrawSurface7* s : seen) s->Release();
+    EXPECT_EQ(a->Release(), 0u);
+    EXPECT_EQ(b->Release(), 0u);
+}
+
+void VertexBuffersLockTheirVertices(const Dx7Objects& o) {
+    D3DVERTEXBUFFERDESC desc{sizeof desc, D3DVBCAPS_WRITEONLY, D3DFVF_XYZ | D3DFVF_DIFFUSE, 65535};
+    IDirect3DVertexBuffer7* vb = nullptr;
+    ASSERT_EQ(o.direct3D->CreateVertexBuffer(&desc, &vb, 0), D3D_OK);
+    void* data = nullptr;
+    DWORD size = 0;
+    ASSERT_EQ(vb->Lock(DDLOCK_WAIT, &data, &size), D3D_OK);
+    EXPECT_NE(data, nullptr);
+    EXPECT_EQ(size, 65535u * 16u);
+    EXPECT_EQ(vb->Unlock(), D3D_OK);
+    EXPECT_EQ(vb->Release(), 0u);
+}
+
+void SetRenderTargetMovesTheDevicesReference(const Dx7Objects& o) {
+    DDPIXELFORMAT format{};
+    format.dwSize = sizeof format;
+    ASSERT_EQ(o.renderTarget->GetPixelFormat(&format), DD_OK);
+    DDSURFACEDESC2 desc;
+    InitSurfaceDesc(desc, DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT,
+                    DDSCAPS_TEXTURE | DDSCAPS_3DDEVICE | DDSCAPS_VIDEOMEMORY | DDSCAPS_LOCALVIDMEM);
+    desc.dwWidth = desc.dwHeight = 64;
+    desc.ddpfPixelFormat = format;
+    IDirectDrawSurface7* texture = nullptr;
+    ASSERT_EQ(o.directDraw->CreateSurface(&desc, &texture, nullptr), DD_OK);
+    const ULONG targetRefs = Refs(o.renderTarget);
+    ASSERT_EQ(o.device->SetRenderTarget(texture, 0), D3D_OK);
+    EXPECT_EQ(Refs(texture), 2u);
+    EXPECT_EQ(Refs(o.renderTarget), targetRefs - 1);
+    ASSERT_EQ(o.device->SetRenderTarget(o.renderTarget, 0), D3D_OK);
+    EXPECT_EQ(Refs(o.renderTarget), targetRefs);
+    EXPECT_EQ(texture->Release(), 0u);
+}
+
+void LockIsExclusiveUntilUnlock(const Dx7Objects& o) {
+    IDirectDrawSurface7* s = Make(o, kPlain, 4, 4);
+    ASSERT_NE(s, nullptr);
+    DDSURFACEDESC2 desc, again;
+    InitSurfaceDesc(desc, 0, 0);
+    InitSurfaceDesc(again, 0, 0);
+    ASSERT_EQ(s->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr), DD_OK);
+    EXPECT_EQ(s->Lock(nullptr, &again, DDLOCK_WAIT, nullptr), DDERR_SURFACEBUSY);
+    EXPECT_EQ(s->Unlock(nullptr), DD_OK);
+    EXPECT_EQ(s->Unlock(nullptr), static_cast<HRESULT>(0x88760248u)) << "DDERR_NOTLOCKED";
+    RECT r{1, 1, 3, 2};
+    ASSERT_EQ(s->Lock(&r, &desc, DDLOCK_WAIT, nullptr), DD_OK);
+    DDSURFACEDESC2 whole;
+    InitSurfaceDesc(whole, 0, 0);
+    EXPECT_EQ(s->Unlock(nullptr), DD_OK);
+    ASSERT_EQ(s->Lock(nullptr, &whole, DDLOCK_WAIT, nullptr), DD_OK);
+    EXPECT_EQ(static_cast<uint8_t*>(desc.lpSurface) - static_cast<uint8_t*>(whole.lpSurface), whole.lPitch + 4)
+        << "a locked rectangle starts at its top-left pixel";
+    EXPECT_EQ(s->Unlock(nullptr), DD_OK);
+    EXPECT_EQ(s->Release(), 0u);
+}
+
+void APlainSurfaceHasNoMipLevel(const Dx7Objects& o) {
+    IDirectDrawSurface7* s = Make(o, DDSCAPS_TEXTURE | DDSCAPS_SYSTEMMEMORY, 8, 8);
+    ASSERT_NE(s, nullptr);
+    DDSCAPS2 caps{DDSCAPS_MIPMAP, 0, 0, 0};
+    IDirectDrawSurface7* next = reinterpret_cast<IDirectDrawSurface7*>(1);
+    EXPECT_EQ(s->GetAttachedSurface(&caps, &next), DDERR_NOTFOUND);
+    EXPECT_EQ(s->Release(), 0u);
+}
+
+void AMipCountOfZeroIsRefused(const Dx7Objects& o) {
+    DDSURFACEDESC2 desc;
+    InitSurfaceDesc(desc, DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT | DDSD_MIPMAPCOUNT,
+                    DDSCAPS_TEXTURE | DDSCAPS_MIPMAP | DDSCAPS_COMPLEX | DDSCAPS_SYSTEMMEMORY);
+    desc.dwWidth = desc.dwHeight = 8;
+    desc.ddpfPixelFormat = X8R8G8B8();
+    IDirectDrawSurface7* s = nullptr;
+    EXPECT_LT(o.directDraw->CreateSurface(&desc, &s, nullptr), 0);
+    EXPECT_EQ(s, nullptr);
+    // Two levels asked for, two built.
+    desc.dwMipMapCount = 2;
+    ASSERT_EQ(o.directDraw->CreateSurface(&desc, &s, nullptr), DD_OK);
+    DDSURFACEDESC2 got;
+    InitSurfaceDesc(got, 0, 0);
+    ASSERT_EQ(s->GetSurfaceDesc(&got), DD_OK);
+    EXPECT_EQ(got.dwMipMapCount, 2u);
+    EXPECT_EQ(s->Release(), 0u);
+}
+
+void BlockCompressedLevelsReportTheirLinearSize(const Dx7Objects& o) {
+    DDSURFACEDESC2 desc;
+    InitSurfaceDesc(desc, DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT,
+                    DDSCAPS_TEXTURE | DDSCAPS_MIPMAP | DDSCAPS_COMPLEX | DDSCAPS_SYSTEMMEMORY);
+    desc.dwWidth = 16;
+    desc.dwHeight = 8;
+    desc.ddpfPixelFormat.dwFlags = DDPF_FOURCC;
+    desc.ddpfPixelFormat.dwFourCC = MakeFourCC('D', 'X', 'T', '5');
+    IDirectDrawSurface7* top = nullptr;
+    ASSERT_EQ(o.directDraw->CreateSurface(&desc, &top, nullptr), DD_OK);
+    DDSURFACEDESC2 lock;
+    InitSurfaceDesc(lock, 0, 0);
+    ASSERT_EQ(top->Lock(nullptr, &lock, DDLOCK_WAIT, nullptr), DD_OK);
+    EXPECT_TRUE(lock.dwFlags & DDSD_LINEARSIZE);
+    EXPECT_EQ(lock.dwLinearSize, 4u * 2u * 16u);
+    EXPECT_EQ(top->Unlock(nullptr), D3D_OK);
+    EXPECT_EQ(top->Release(), 0u);
+}
+
+void TextureFormatsInWinesOrder(const Dx7Objects& o) {
+    std::vector<DDPIXELFORMAT> seen;
+    struct Collect {
+        static HRESULT VX_STDCALL Callback(DDPIXELFORMAT* f, void* context) {
+            static_cast<std::vector<DDPIXELFORMAT>*>(context)->push_back(*f);
+            return D3DENUMRET_OK;
+        }
+    };
+    ASSERT_EQ(o.device->EnumTextureFormats(&Collect::Callback, &seen), D3D_OK);
+    ASSERT_EQ(seen.size(), 14u);
+    const DWORD rgbBits[] = {16, 16, 16, 16, 32, 32};
+    const DWORD alpha[] = {0, 0x8000, 0xF000, 0, 0, 0xFF000000};
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_TRUE(seen[i].dwFlags & DDPF_RGB) << "format " << i;
+        EXPECT_EQ(seen[i].dwRGBBitCount, rgbBits[i]) << "format " << i;
+        EXPECT_EQ(seen[i].dwRGBAlphaBitMask, alpha[i]) << "format " << i;
+    }
+    for (int i = 6; i < 11; ++i) {
+        EXPECT_EQ(seen[i].dwFlags, DDPF_FOURCC) << "format " << i;
+        EXPECT_EQ(seen[i].dwFourCC, MakeFourCC('D', 'X', 'T', static_cast<char>('1' + i - 6)));
+    }
+    EXPECT_EQ(seen[11].dwFlags, DDPF_BUMPDUDV);
+    EXPECT_EQ(seen[12].dwFlags, DDPF_BUMPDUDV | DDPF_BUMPLUMINANCE);
+    EXPECT_EQ(seen[13].dwFlags, DDPF_BUMPDUDV | DDPF_BUMPLUMINANCE);
+}
+
+void TransformsLightsAndClipPlanesAreKept(const Dx7Objects& o) {
+    D3DMATRIX scale{};
+    scale._11 = 2;
+    scale._22 = scale._33 = scale._44 = 1;
+    D3DMATRIX translate{};
+    translate._11 = translate._22 = translate._33 = translate._44 = 1;
+    translate._41 = 5;
+    ASSERT_EQ(o.device->SetTransform(D3DTRANSFORMSTATE_WORLD, &translate), D3D_OK);
+    ASSERT_EQ(o.device->MultiplyTransform(D3DTRANSFORMSTATE_WORLD, &scale), D3D_OK);
+    D3DMATRIX out{};
+    ASSERT_EQ(o.device->GetTransform(D3DTRANSFORMSTATE_WORLD, &out), D3D_OK);
+    EXPECT_EQ(out._11, 2.0f);
+    EXPECT_EQ(out._41, 5.0f) << "the given matrix times the current one";
+
+    ASSERT_EQ(o.device->LightEnable(3, 1), D3D_OK);
+    BOOL on = 0;
+    ASSERT_EQ(o.device->lpVtbl->GetLightEnable(o.device, 3, &on), D3D_OK);
+    EXPECT_NE(on, 0);
+
+    float plane[4] = {1, 2, 3, 4};
+    ASSERT_EQ(o.device->SetClipPlane(0, plane), D3D_OK);
+    float back[4] = {};
+    ASSERT_EQ(o.device->GetClipPlane(0, back), D3D_OK);
+    EXPECT_EQ(std::memcmp(plane, back, sizeof plane), 0);
+}
+
+void BltStretchesByWholePixels(const Dx7Objects& o) {
+    IDirectDrawSurface7* src = Make(o, kPlain, 2, 1);
+    IDirectDrawSurface7* dst = Make(o, kPlain, 4, 2);
+    ASSERT_TRUE(src && dst);
+    Write(src, {0x111111, 0x222222});
+    EXPECT_EQ(dst->Blt(nullptr, src, nullptr, DDBLT_WAIT, nullptr), DD_OK);
+    EXPECT_EQ(Read(dst),
+              (std::vector<uint32_t>{0x111111, 0x111111, 0x222222, 0x222222, 0x111111, 0x111111, 0x222222, 0x222222}));
+    EXPECT_EQ(src->Release(), 0u);
+    EXPECT_EQ(dst->Release(), 0u);
+}
+
+void DcsComeFromRgbSurfacesOnly(const Dx7Objects& o) {
+    IDirectDrawSurface7* rgb = Make(o, kPlain, 4, 4);
+    ASSERT_NE(rgb, nullptr);
+    HDC dc = nullptr;
+    ASSERT_EQ(rgb->GetDC(&dc), DD_OK);
+    EXPECT_NE(dc, nullptr);
+    EXPECT_EQ(rgb->ReleaseDC(dc), DD_OK);
+    EXPECT_EQ(rgb->Release(), 0u);
+
+    HDC none = nullptr;
+    EXPECT_EQ(o.depthBuffer->GetDC(&none), DDERR_CANTCREATEDC);
+    DDSURFACEDESC2 desc;
+    InitSurfaceDesc(desc, DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT,
+                    DDSCAPS_TEXTURE | DDSCAPS_SYSTEMMEMORY);
+    desc.dwWidth = desc.dwHeight = 8;
+    desc.ddpfPixelFormat.dwFlags = DDPF_FOURCC;
+    desc.ddpfPixelFormat.dwFourCC = MakeFourCC('D', 'X', 'T', '1');
+    IDirectDrawSurface7* dxt = nullptr;
+    ASSERT_EQ(o.directDraw->CreateSurface(&desc, &dxt, nullptr), DD_OK);
+    EXPECT_EQ(dxt->GetDC(&none), DDERR_CANTCREATEDC);
+    EXPECT_EQ(dxt->Release(), 0u);
+}
+
+void ASurfaceIsAttachedOnce(const Dx7Objects& o) {
+    IDirectDrawSurface7* target = Make(o, DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE | DDSCAPS_VIDEOMEMORY, 16, 16);
+    ASSERT_NE(target, nullptr);
+    DDSURFACEDESC2 depthDesc;
+    InitSurfaceDesc(depthDesc, 0, 0);
+    ASSERT_EQ(o.depthBuffer->GetSurfaceDesc(&depthDesc), DD_OK);
+    depthDesc.dwWidth = depthDesc.dwHeight = 16;
+    IDirectDrawSurface7* depth = nullptr;
+    ASSERT_EQ(o.directDraw->CreateSurface(&depthDesc, &depth, nullptr), DD_OK);
+    ASSERT_EQ(target->AddAttachedSurface(depth), DD_OK);
+    EXPECT_LT(target->AddAttachedSurface(depth), 0);
+    EXPECT_EQ(Refs(depth), 2u);
+    EXPECT_EQ(target->Release(), 0u);
+    EXPECT_EQ(depth->Release(), 0u);
+}
+
+void ADepthBufferNeedsItsFormat(const Dx7Objects& o) {
+    DDSURFACEDESC2 desc;
+    InitSurfaceDesc(desc, DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT, DDSCAPS_ZBUFFER | DDSCAPS_VIDEOMEMORY);
+    desc.dwWidth = desc.dwHeight = 16;
+    IDirectDrawSurface7* s = nullptr;
+    EXPECT_LT(o.directDraw->CreateSurface(&desc, &s, nullptr), 0);
+    EXPECT_EQ(s, nullptr);
+}
+
+// DirectDraw's documentation says the call fails when two attachments match;
+// Wine returns the newer one, and so does the double.
+void OfTwoMatchingAttachmentsTheNewerIsFound(const Dx7Objects& o) {
+    IDirectDrawSurface7* target = Make(o, DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE | DDSCAPS_VIDEOMEMORY, 16, 16);
+    ASSERT_NE(target, nullptr);
+    DDSURFACEDESC2 depthDesc;
+    InitSurfaceDesc(depthDesc, 0, 0);
+    ASSERT_EQ(o.depthBuffer->GetSurfaceDesc(&depthDesc), DD_OK);
+    depthDesc.dwWidth = depthDesc.dwHeight = 16;
+    IDirectDrawSurface7* older = nullptr;
+    IDirectDrawSurface7* newer = nullptr;
+    ASSERT_EQ(o.directDraw->CreateSurface(&depthDesc, &older, nullptr), DD_OK);
+    ASSERT_EQ(o.directDraw->CreateSurface(&depthDesc, &newer, nullptr), DD_OK);
+    EXPECT_EQ(target->AddAttachedSurface(older), DD_OK);
+    EXPECT_EQ(target->AddAttachedSurface(newer), DD_OK);
+    DDSCAPS2 caps{DDSCAPS_ZBUFFER, 0, 0, 0};
+    IDirectDrawSurface7* found = nullptr;
+    ASSERT_EQ(target->GetAttachedSurface(&caps, &found), DD_OK);
+    EXPECT_EQ(found, newer);
+    found->Release();
+    EXPECT_EQ(target->Release(), 0u);
+    EXPECT_EQ(older->Release(), 0u);
+    EXPECT_EQ(newer->Release(), 0u);
+}
+
+}  // namespace
+
+const std::vector<ContractCheck>& Dx7ContractChecks() {
+    static const std::vector<ContractCheck> checks = {
+        {"GetRenderTargetAddsAReference", &GetRenderTargetAddsAReference},
+        {"TheDepthBufferIsFoundWithAReference", &TheDepthBufferIsFoundWithAReference},
+        {"StatesRoundTrip", &StatesRoundTrip},
+        {"CapsAreThoseOfATnLHalDevice", &CapsAreThoseOfATnLHalDevice},
+        {"MipChainsWalkDownToNotFound", &MipChainsWalkDownToNotFound},
+        {"DepthFormatsInWinesOrder", &DepthFormatsInWinesOrder},
+        {"LockedMemoryKeepsWhatIsWritten", &LockedMemoryKeepsWhatIsWritten},
+        {"ColourKeysRoundTrip", &ColourKeysRoundTrip},
+        {"AnAttachedSurfaceIsHeldByItsParent", &AnAttachedSurfaceIsHeldByItsParent},
+        {"BltFastCopiesAndSkipsTheSourceKey", &BltFastCopiesAndSkipsTheSourceKey},
+        {"BltColourFillsARectangle", &BltColourFillsARectangle},
+        {"EnumSurfacesListsTheNewestFirstWithAReference", &EnumSurfacesListsTheNewestFirstWithAReference},
+        {"VertexBuffersLockTheirVertices", &VertexBuffersLockTheirVertices},
+        {"SetRenderTargetMovesTheDevicesReference", &SetRenderTargetMovesTheDevicesReference},
+        {"LockIsExclusiveUntilUnlock", &LockIsExclusiveUntilUnlock},
+        {"APlainSurfaceHasNoMipLevel", &APlainSurfaceHasNoMipLevel},
+        {"AMipCountOfZeroIsRefused", &AMipCountOfZeroIsRefused},
+        {"BlockCompressedLevelsReportTheirLinearSize", &BlockCompressedLevelsReportTheirLinearSize},
+        {"TextureFormatsInWinesOrder", &TextureFormatsInWinesOrder},
+        {"TransformsLightsAndClipPlanesAreKept", &TransformsLightsAndClipPlanesAreKept},
+        {"BltStretchesByWholePixels", &BltStretchesByWholePixels},
+        {"DcsComeFromRgbSurfacesOnly", &DcsComeFromRgbSurfacesOnly},
+        {"ASurfaceIsAttachedOnce", &ASurfaceIsAttachedOnce},
+        {"ADepthBufferNeedsItsFormat", &ADepthBufferNeedsItsFormat},
+        {"OfTwoMatchingAttachmentsTheNewerIsFound", &OfTwoMatchingAttachmentsTheNewerIsFound},
+    };
+    return checks;
+}
+
+}  // namespace vx::testing

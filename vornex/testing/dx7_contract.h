@@ -1,0 +1,32 @@
+// What the DirectX 7 double promises to do like DirectX: checks written once
+// against the dx7.h declarations and run on two sets of objects, the double's
+// (dx7_double_contract_test.cpp, both builds) and Wine's real ones made by the
+// host simulator (dx7_contract_wine_test.cpp). A check that passes on one and
+// fails on the other shows where the double has drifted from the platform.
+//
+// Each check starts from the objects the host runtime hands over, leaves them
+// as it found them and gives back every reference it takes.
+#pragma once
+
+#include <vector>
+
+#include "core/dx7.h"
+
+namespace vx::testing {
+
+struct Dx7Objects {
+    dx::IDirectDraw7* directDraw;
+    dx::IDirect3D7* direct3D;
+    dx::IDirect3DDevice7* device;
+    dx::IDirectDrawSurface7* renderTarget;  // the device's, with depthBuffer attached
+    dx::IDirectDrawSurface7* depthBuffer;
+};
+
+struct ContractCheck {
+    const char* name;
+    void (*run)(const Dx7Objects& objects);
+};
+
+const std::vector<ContractCheck>& Dx7ContractChecks();
+
+}  // namespace vx::testing
