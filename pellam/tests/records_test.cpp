@@ -192,24 +192,30 @@ TEST(ColourByte, OutOfRangeGivesTheIndefiniteInteger) {
 
 constexpr uint32_t kZoom = 0x240, kViewportW = 0x24C, kViewportH = 0x250, kFlag = 0x35C;
 
+// The results are part of the contract to the last bit of the float. The
+// nearest float to each exact value lies well clear of the halfway point to
+// its neighbours, so any double or wider evaluation gives these floats; the
+// rows marked show where a conversion factor of 180/pi (for the zoom) or
+// single-precision arithmetic (for the extents) gives the neighbouring float.
 TEST(CamFOV, FromTheZoom) {
     const struct {
         float zoom;
         float degrees;
-        float tolerance;
     } cases[] = {
-        {0.0f, 0.0f, 0.0f},
-        {std::numeric_limits<float>::quiet_NaN(), 0.0f, 0.0f},
-        {1.0f, 90.0f, 0.0f},  // exactly
-        {2.0f, 53.1301f, 1e-4f},
-        {0.5f, 126.8699f, 1e-4f},
-        {-1.0f, -90.0f, 0.0f},
-        {std::numeric_limits<float>::infinity(), 0.0f, 0.0f},
+        {0.0f, 0.0f},
+        {std::numeric_limits<float>::quiet_NaN(), 0.0f},
+        {1.0f, 90.0f},
+        {2.0f, 53.1301003f},   // 180/pi: 53.1301041
+        {0.5f, 126.869896f},
+        {0.75f, 106.2602005f}, // 180/pi: 106.2602081
+        {0.2f, 157.380127f},   // 180/pi: 157.3801422
+        {-1.0f, -90.0f},
+        {std::numeric_limits<float>::infinity(), 0.0f},
     };
     for (const auto& c : cases) {
         Record camera;
         camera.Set<float>(kZoom, c.zoom);
-        EXPECT_NEAR(Pellam().GetCamFOV(camera.Address()), c.degrees, c.tolerance) << "zoom " << c.zoom;
+        EXPECT_EQ(Pellam().GetCamFOV(camera.Address()), c.degrees) << "zoom " << c.zoom;
     }
 }
 
@@ -219,17 +225,20 @@ TEST(CamFOV, FromTheViewExtentsWithTheShorterDegreeFactor) {
         float degrees;
     } cases[] = {
         {0.0f, 0.0f},
-        {2.0f, 89.99988f},  // not 90: 57.2957 degrees per radian
-        {1.0f, 53.13003f},
-        {-2.0f, -89.99988f},
+        {2.0f, 89.9998779f},  // not 90: 57.2957 degrees per radian
+        {1.0f, 53.1300278f},
+        {-2.0f, -89.9998779f},
+        {3.0f, 112.619705f},  // in single precision: 112.6197128
+        {4.0f, 126.86972f},   // in single precision: 126.8697281
+        {10.0f, 157.379913f}, // in single precision: 157.3799286
     };
     for (const auto& c : cases) {
         Record horizontal, vertical;
         horizontal.Set<float>(0x288, c.extent);
         vertical.Set<float>(0x28C, c.extent);
-        EXPECT_NEAR(Pellam().GetCamFOVH(horizontal.Address()), c.degrees, 2e-5f) << c.extent;
+        EXPECT_EQ(Pellam().GetCamFOVH(horizontal.Address()), c.degrees) << c.extent;
         EXPECT_EQ(Pellam().GetCamFOVH(vertical.Address()), 0.0f) << "GetCamFOVH reads 0x288 only";
-        EXPECT_NEAR(Pellam().GetCamFOVV(vertical.Address()), c.degrees, 2e-5f) << c.extent;
+        EXPECT_EQ(Pellam().GetCamFOVV(vertical.Address()), c.degrees) << c.extent;
         EXPECT_EQ(Pellam().GetCamFOVV(horizontal.Address()), 0.0f) << "GetCamFOVV reads 0x28C only";
     }
     Record camera;
