@@ -2,10 +2,12 @@
 // point, and MemCopy's byte counts and argument order.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <vector>
 
+#include "guarded_memory.h"
 #include "memcopy_cases.h"
 #include "pellam_api.h"
 
@@ -124,6 +126,34 @@ TEST(PeekMemFloat, ReturnsTheStoredFloatBitForBit) {
     EXPECT_EQ(api.PeekMemFloat(AddressOf(unaligned + 1)), 1.5f);
 }
 
+// Each command touches its own width and nothing beyond it: the field lies
+// in the last bytes before an inaccessible page or in the first bytes after
+// one, so a read or write widened past the field, or started below it, faults.
+TEST(RawMemory, EachAccessStaysWithinItsWidthAtAPageEdge) {
+    const auto& api = Pellam();
+    const struct {
+        const char* name;
+        size_t width;
+        void(PELLAM_TEST_CALL* poke)(uint32_t, int32_t);
+        int32_t(PELLAM_TEST_CALL* peek)(uint32_t);
+        int32_t value, read;
+    } cases[] = {
+        {"Int", 4, api.PokeMemInt, api.PeekMemInt, -2, -2},
+        {"Short", 2, api.PokeMemShort, api.PeekMemShort, 0x18001, -32767},
+        {"Byte", 1, api.PokeMemByte, api.PeekMemByte, -2, 254},
+    };
+    for (const auto edge : {GuardedBytes::Edge::End, GuardedBytes::Edge::Start}) {
+        for (const auto& c : cases) {
+            GuardedBytes field(c.width, edge);
+            c.poke(AddressOf(field.data()), c.value);
+            EXPECT_EQ(c.peek(AddressOf(field.data())), c.read) << c.name << " at the " << EdgeName(edge);
+        }
+        GuardedBytes field(4, edge);
+        api.PokeMemFloat(AddressOf(field.data()), -1.5f);
+        EXPECT_EQ(api.PeekMemFloat(AddressOf(field.data())), -1.5f) << "Float at the " << EdgeName(edge);
+    }
+}
+
 // A reference of the documented order: words from the lowest address, then
 // single bytes. For disjoint ranges any correct copy matches it; for
 // overlapping ones it is what callers have always seen.
@@ -162,6 +192,30 @@ TEST_P(CopyRoutine, CopiesExactlyCountBytesFromTheFirstArgumentToTheSecond) {
                 ASSERT_EQ(destination, expected)
                     << "count " << count << ", offsets " << source_offset << "/" << destination_offset;
                 ASSERT_EQ(source, original) << "the source changed, count " << count;
+            }
+        }
+    }
+}
+
+// Exactly count bytes read and count bytes written: each range lies against
+// an inaccessible page at its end or at its start, in all four pairings, so a
+// word or vector move that reaches past either range faults.
+TEST_P(CopyRoutine, TouchesNoByteOutsideEitherRangeAtAPageEdge) {
+    const CopyFunction copy = GetParam().copy;
+    using Edge = GuardedBytes::Edge;
+    std::vector<uint32_t> counts;
+    for (uint32_t n = 0; n <= 72; ++n) counts.push_back(n);
+    for (uint32_t n : {127u, 128u, 129u, 4095u, 4096u, 4097u}) counts.push_back(n);
+    for (uint32_t count : counts) {
+        for (const Edge from : {Edge::End, Edge::Start}) {
+            for (const Edge to : {Edge::End, Edge::Start}) {
+                GuardedBytes source(count, from), destination(count, to);
+                const auto pattern = Pattern(count, count);
+                std::copy(pattern.begin(), pattern.end(), source.data());
+                copy(AddressOf(source.data()), AddressOf(destination.data()), count);
+                ASSERT_TRUE(std::equal(pattern.begin(), pattern.end(), destination.data()))
+                    << "count " << count << ", source at the " << EdgeName(from) << ", destination at the "
+                    << EdgeName(to);
             }
         }
     }
