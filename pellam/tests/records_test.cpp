@@ -2,6 +2,7 @@
 // lays them out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "call_trace.h"
+#include "guarded_memory.h"
 #include "pellam_api.h"
 
 namespace {
@@ -358,18 +360,21 @@ TEST(LockedReaders, GiveTheFieldOnlyWhileLocked) {
     }
 }
 
-// A locked buffer of 8 x 6 pixels whose rows are padded past their pixels;
+// A locked buffer of 8 x 6 pixels whose rows may be padded past their pixels;
 // every byte but the one pixel read holds 0xA5, so a wrong row or column
-// reads 0xA5 bytes.
+// reads 0xA5 bytes. The pixel memory lies against an inaccessible page at its
+// end or at its start, so a read that strays past the pixel's own bytes at
+// the last or the first pixel faults.
 struct PixelCase {
     int32_t format, depth, pitch, x, y;
     std::vector<uint8_t> pixel;
     int32_t expected;
 };
 
-int32_t ReadRed(const PixelCase& c, int32_t lock = 1) {
-    std::vector<uint8_t> pixels(size_t(c.pitch) * 6, 0xA5);
-    std::copy(c.pixel.begin(), c.pixel.end(), pixels.begin() + c.y * c.pitch + c.x * c.format);
+int32_t ReadRed(const PixelCase& c, GuardedBytes::Edge edge, int32_t lock = 1) {
+    GuardedBytes pixels(size_t(c.pitch) * 6, edge);
+    std::fill(pixels.data(), pixels.data() + pixels.size(), 0xA5);
+    std::copy(c.pixel.begin(), c.pixel.end(), pixels.data() + c.y * c.pitch + c.x * c.format);
     Record buffer;
     buffer.Set<int32_t>(kPitch, c.pitch);
     buffer.Set<int32_t>(kLocked, lock);
@@ -387,32 +392,40 @@ TEST(GetBufferRed, ReadsThePixelAtXAndYWithThePitch) {
         {4, 32, 40, 0, 0, {0x10, 0x20, 0x30, 0x40}, 0x40302010},
         {4, 32, 40, 7, 5, {0x10, 0x20, 0x30, 0x40}, 0x40302010},
         {4, 32, 36, 3, 2, {0xFF, 0xFF, 0xFF, 0xFF}, -1},
+        {4, 32, 32, 7, 5, {0x10, 0x20, 0x30, 0x40}, 0x40302010},  // the last bytes of the memory
         // 3 bytes, blue green red: the third.
         {3, 24, 28, 0, 0, {0x10, 0x20, 0x30}, 0x30},
         {3, 24, 28, 7, 5, {0x10, 0x20, 0x30}, 0x30},
         {3, 24, 25, 5, 3, {0x10, 0x20, 0xFF}, 0xFF},
+        {3, 24, 24, 7, 5, {0x10, 0x20, 0x30}, 0x30},
         // 2 bytes, 16 bits (R5G6B5): red 0 to 31 from the full pitch.
         {2, 16, 20, 0, 0, {0x00, 0xF8}, 31},
         {2, 16, 20, 7, 5, {0x00, 0xF8}, 31},
         {2, 16, 18, 3, 4, {0xFF, 0x07}, 0},
         {2, 16, 22, 2, 1, {0x00, 0x80}, 16},
         {2, 16, 20, 6, 3, {0x1F, 0x58}, 11},
+        {2, 16, 16, 7, 5, {0x00, 0xF8}, 31},
         // 2 bytes, 15 bits (X1R5G5B5): the top bit is not red.
         {2, 15, 20, 4, 2, {0x00, 0x7C}, 31},
         {2, 15, 20, 4, 2, {0xFF, 0x83}, 0},
         {2, 15, 20, 1, 5, {0x00, 0x28}, 10},
+        {2, 15, 16, 7, 5, {0x00, 0x7C}, 31},
+        {2, 15, 16, 0, 0, {0x00, 0x7C}, 31},
         // No defined reading: 0, and nothing read past the pixel.
         {2, 8, 20, 1, 1, {0x00, 0xF8}, 0},
+        {2, 8, 16, 7, 5, {0x00, 0xF8}, 0},
         {1, 8, 16, 1, 1, {0xFF}, 0},
         {0, 0, 16, 0, 0, {}, 0},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(ReadRed(c), c.expected) << "format " << c.format << ", depth " << c.depth << ", pitch " << c.pitch
-                                          << ", pixel (" << c.x << ", " << c.y << ")";
+    for (const auto edge : {GuardedBytes::Edge::End, GuardedBytes::Edge::Start})
+        for (const auto& c : cases)
+            EXPECT_EQ(ReadRed(c, edge), c.expected)
+                << "format " << c.format << ", depth " << c.depth << ", pitch " << c.pitch << ", pixel (" << c.x
+                << ", " << c.y << "), memory guarded at the " << EdgeName(edge);
 }
 
 TEST(GetBufferRed, DoesNotLookAtTheLockIndicator) {
-    EXPECT_EQ(ReadRed({3, 24, 24, 2, 2, {0x10, 0x20, 0x30}, 0x30}, 0), 0x30);
+    EXPECT_EQ(ReadRed({3, 24, 24, 2, 2, {0x10, 0x20, 0x30}, 0x30}, GuardedBytes::Edge::End, 0), 0x30);
 }
 
 TEST(Entity, HiddenWhileBitZeroIsClear) {
