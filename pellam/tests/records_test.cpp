@@ -30,6 +30,8 @@ public:
         std::memcpy(&value, bytes_.data() + offset, sizeof value);
         return value;
     }
+    void Fill(uint8_t byte) { std::fill(bytes_.begin(), bytes_.end(), byte); }
+    const std::vector<uint8_t>& Bytes() const { return bytes_; }
     uint32_t Address() const { return AddressOf(bytes_.data()); }
 
 private:
@@ -249,9 +251,11 @@ TEST(CamFOV, FromTheViewExtentsWithTheShorterDegreeFactor) {
 }
 
 // A camera as the runtime keeps it: a viewport, a zoom, the flag byte and the
-// runtime's own bytes after it.
+// runtime's own bytes after it; its other fields hold a pattern, so that a
+// stray write of 0 shows.
 Record Camera(int32_t width, int32_t height) {
     Record camera;
+    camera.Fill(0xC6);
     camera.Set<int32_t>(kViewportW, width);
     camera.Set<int32_t>(kViewportH, height);
     camera.Set<float>(kZoom, 3.0f);
@@ -261,9 +265,15 @@ Record Camera(int32_t width, int32_t height) {
 
 TEST(SetCamFOV, StoresTheZoomAndClearsOnlyTheFlagByte) {
     Record camera = Camera(640, 480);
+    const Record before = camera;
     Pellam().SetCamFOV(camera.Address(), 90.0f);
     EXPECT_NEAR(camera.Get<float>(kZoom), 0.99999779f, 2e-8f);
     EXPECT_EQ(camera.Get<uint32_t>(kFlag), 0xA1B2C300u);
+    // Nothing else of the record: the zoom's four bytes and the flag byte.
+    Record expected = before;
+    expected.Set<float>(kZoom, camera.Get<float>(kZoom));
+    expected.Set<uint8_t>(kFlag, 0);
+    EXPECT_EQ(camera.Bytes(), expected.Bytes());
 }
 
 TEST(SetCamFOV, ChangesNothingForAnEmptyViewportOrAZeroAngle) {
@@ -277,9 +287,11 @@ TEST(SetCamFOV, ChangesNothingForAnEmptyViewportOrAZeroAngle) {
     };
     for (const auto& c : cases) {
         Record camera = Camera(c.width, c.height);
+        const Record before = camera;
         Pellam().SetCamFOV(camera.Address(), c.degrees);
         EXPECT_EQ(camera.Get<float>(kZoom), 3.0f) << c.width << "x" << c.height << ", " << c.degrees;
         EXPECT_EQ(camera.Get<uint32_t>(kFlag), 0xA1B2C3FFu) << c.width << "x" << c.height << ", " << c.degrees;
+        EXPECT_EQ(camera.Bytes(), before.Bytes()) << c.width << "x" << c.height << ", " << c.degrees;
     }
     Record smallest = Camera(1, 1);
     Pellam().SetCamFOV(smallest.Address(), 90.0f);
