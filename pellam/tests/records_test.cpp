@@ -196,7 +196,7 @@ TEST(ColourByte, OutOfRangeGivesTheIndefiniteInteger) {
 
 constexpr uint32_t kZoom = 0x240, kViewportW = 0x24C, kViewportH = 0x250, kFlag = 0x35C;
 
-// The results are part of the contract to the last bit of the float. The
+// Callers rely on these results to the last bit of the float. The
 // nearest float to each exact value lies well clear of the halfway point to
 // its neighbours, so any double or wider evaluation gives these floats; the
 // rows marked show where a conversion factor of 180/pi (for the zoom) or
