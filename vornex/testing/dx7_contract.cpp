@@ -53,6 +53,18 @@ IDirectDrawSurface7* Make(const Dx7Objects& o, DWORD caps, DWORD width, DWORD he
     return hr == DD_OK ? s : nullptr;
 }
 
+// A depth buffer like the device's, of size × size pixels; null (and a test
+// failure) when it cannot be made.
+IDirectDrawSurface7* DepthLikeTheDevices(const Dx7Objects& o, DWORD size) {
+    DDSURFACEDESC2 desc;
+    InitSurfaceDesc(desc, 0, 0);
+    EXPECT_EQ(o.depthBuffer->GetSurfaceDesc(&desc), DD_OK);
+    desc.dwWidth = desc.dwHeight = size;
+    IDirectDrawSurface7* depth = nullptr;
+    EXPECT_EQ(o.directDraw->CreateSurface(&desc, &depth, nullptr), DD_OK);
+    return depth;
+}
+
 constexpr DWORD kPlain = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY;
 
 // The 32-bit pixels of a surface, row by row, read through Lock.
@@ -235,12 +247,8 @@ void ColourKeysRoundTrip(const Dx7Objects& o) {
 void AnAttachedSurfaceIsHeldByItsParent(const Dx7Objects& o) {
     IDirectDrawSurface7* target = Make(o, DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE | DDSCAPS_VIDEOMEMORY, 32, 32);
     ASSERT_NE(target, nullptr);
-    DDSURFACEDESC2 depthDesc;
-    InitSurfaceDesc(depthDesc, 0, 0);
-    ASSERT_EQ(o.depthBuffer->GetSurfaceDesc(&depthDesc), DD_OK);
-    depthDesc.dwWidth = depthDesc.dwHeight = 32;
-    IDirectDrawSurface7* depth = nullptr;
-    ASSERT_EQ(o.directDraw->CreateSurface(&depthDesc, &depth, nullptr), DD_OK);
+    IDirectDrawSurface7* depth = DepthLikeTheDevices(o, 32);
+    ASSERT_NE(depth, nullptr);
     ASSERT_EQ(target->AddAttachedSurface(depth), DD_OK);
     EXPECT_EQ(Refs(depth), 2u);
     EXPECT_EQ(target->Release(), 0u);
@@ -501,12 +509,8 @@ void DcsComeFromRgbSurfacesOnly(const Dx7Objects& o) {
 void ASurfaceIsAttachedOnce(const Dx7Objects& o) {
     IDirectDrawSurface7* target = Make(o, DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE | DDSCAPS_VIDEOMEMORY, 16, 16);
     ASSERT_NE(target, nullptr);
-    DDSURFACEDESC2 depthDesc;
-    InitSurfaceDesc(depthDesc, 0, 0);
-    ASSERT_EQ(o.depthBuffer->GetSurfaceDesc(&depthDesc), DD_OK);
-    depthDesc.dwWidth = depthDesc.dwHeight = 16;
-    IDirectDrawSurface7* depth = nullptr;
-    ASSERT_EQ(o.directDraw->CreateSurface(&depthDesc, &depth, nullptr), DD_OK);
+    IDirectDrawSurface7* depth = DepthLikeTheDevices(o, 16);
+    ASSERT_NE(depth, nullptr);
     ASSERT_EQ(target->AddAttachedSurface(depth), DD_OK);
     EXPECT_LT(target->AddAttachedSurface(depth), 0);
     EXPECT_EQ(Refs(depth), 2u);
@@ -528,14 +532,9 @@ void ADepthBufferNeedsItsFormat(const Dx7Objects& o) {
 void OfTwoMatchingAttachmentsTheNewerIsFound(const Dx7Objects& o) {
     IDirectDrawSurface7* target = Make(o, DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE | DDSCAPS_VIDEOMEMORY, 16, 16);
     ASSERT_NE(target, nullptr);
-    DDSURFACEDESC2 depthDesc;
-    InitSurfaceDesc(depthDesc, 0, 0);
-    ASSERT_EQ(o.depthBuffer->GetSurfaceDesc(&depthDesc), DD_OK);
-    depthDesc.dwWidth = depthDesc.dwHeight = 16;
-    IDirectDrawSurface7* older = nullptr;
-    IDirectDrawSurface7* newer = nullptr;
-    ASSERT_EQ(o.directDraw->CreateSurface(&depthDesc, &older, nullptr), DD_OK);
-    ASSERT_EQ(o.directDraw->CreateSurface(&depthDesc, &newer, nullptr), DD_OK);
+    IDirectDrawSurface7* older = DepthLikeTheDevices(o, 16);
+    IDirectDrawSurface7* newer = DepthLikeTheDevices(o, 16);
+    ASSERT_TRUE(older && newer);
     EXPECT_EQ(target->AddAttachedSurface(older), DD_OK);
     EXPECT_EQ(target->AddAttachedSurface(newer), DD_OK);
     DDSCAPS2 caps{DDSCAPS_ZBUFFER, 0, 0, 0};
