@@ -5,18 +5,30 @@ namespace {
 
 using namespace dx;
 
-// The lock that shields a render state, or null for a state that cannot be
-// locked. SetRenderState runs on every state change of every draw, so this is
-// a switch the compiler turns into a few compares, not a search.
-inline const uint32_t* LockFor(DWORD renderState) {
+// SetRenderState runs on every state change of every draw, so the common case,
+// a state that no lock can shield, must cost a compare or two. The five
+// lockable states below 32 are one bit each of a mask; D3DRENDERSTATE_LIGHTING
+// (137) is the only one above.
+constexpr uint32_t kLockableBelow32 = 1u << D3DRENDERSTATE_ZENABLE | 1u << D3DRENDERSTATE_ZWRITEENABLE |
+                                      1u << D3DRENDERSTATE_SRCBLEND | 1u << D3DRENDERSTATE_DESTBLEND |
+                                      1u << D3DRENDERSTATE_ALPHABLENDENABLE;
+
+inline bool IsLockable(DWORD renderState) {
+    return renderState < 32 ? (kLockableBelow32 >> renderState) & 1 : renderState == D3DRENDERSTATE_LIGHTING;
+}
+
+// The lock field of a state for which IsLockable holds.
+inline uint32_t LockOf(DWORD renderState) {
     switch (renderState) {
-        case D3DRENDERSTATE_ZENABLE: return &state.lockZBuffer;
-        case D3DRENDERSTATE_ZWRITEENABLE: return &state.lockZWrites;
-        case D3DRENDERSTATE_SRCBLEND: return &state.lockSrcBlend;
-        case D3DRENDERSTATE_DESTBLEND: return &state.lockDestBlend;
-        case D3DRENDERSTATE_ALPHABLENDENABLE: return &state.lockAlphaBlending;
-        case D3DRENDERSTATE_LIGHTING: return &state.lockLights;
-        default: return nullptr;
+        case D3DRENDERSTATE_ZENABLE: return state.lockZBuffer;
+        case D3DRENDERSTATE_ZWRITEENABLE: return state.lockZWrites;
+        case D3DRENDERSTATE_SRCBLEND: return state.lockSrcBlend;
+        case D3DRENDERSTATE_DESTBLEND: return state.lockDestBlend;
+        case D3DRENDERSTATE_ALPHABLENDENABLE: return state.lockAlphaBlending;
+        case D3DRENDERSTATE_LIGHTING: return state.lockLights;
+        // IsLockable has ruled every other state out; saying so lets the
+        // compiler drop the range tests of the jump table.
+        default: __builtin_unreachable();
     }
 }
 
@@ -24,7 +36,7 @@ inline const uint32_t* LockFor(DWORD renderState) {
 // caller's own state has already been set; these follow it so that the
 // runtime, which knows nothing of bump mapping, cannot leave stage 1 in a
 // state that undoes it. Note the matrix goes out row by row (00, 01, 10, 11).
-void SetUpStage1Bump(IDirect3DDevice7* device) {
+__attribute__((noinline, cold)) void SetUpStage1Bump(IDirect3DDevice7* device) {
     const auto set = state.saved.SetTextureStageState;
     set(device, 1, D3DTSS_COLOROP, state.bumpLuminance ? D3DTOP_BUMPENVMAPLUMINANCE : D3DTOP_BUMPENVMAP);
     set(device, 1, D3DTSS_COLORARG1, D3DTA_TEXTURE);
@@ -39,7 +51,7 @@ void SetUpStage1Bump(IDirect3DDevice7* device) {
 
 // The one-shot reset asked for by RenderBlack: every stage's colour operation
 // off, its second argument back to the current colour.
-void ResetStages(IDirect3DDevice7* device) {
+__attribute__((noinline, cold)) void ResetStages(IDirect3DDevice7* device) {
     const auto set = state.saved.SetTextureStageState;
     for (DWORD stage = 0; stage < 8; ++stage) {
         set(device, stage, D3DTSS_COLOROP, D3DTOP_DISABLE);
@@ -63,10 +75,7 @@ HRESULT VX_STDCALL MultiplyTransform(IDirect3DDevice7* device, DWORD transform, 
 // A swallowed change returns D3D_OK, so neither the runtime nor the library's
 // own setters can tell that the state is locked.
 HRESULT VX_STDCALL SetRenderState(IDirect3DDevice7* device, DWORD renderState, DWORD value) {
-    if (state.attached) {
-        const uint32_t* lock = LockFor(renderState);
-        if (lock && *lock) return D3D_OK;
-    }
+    if (IsLockable(renderState) && state.attached && LockOf(renderState)) return D3D_OK;
     return state.saved.SetRenderState(device, renderState, value);
 }
 
@@ -76,17 +85,31 @@ HRESULT VX_STDCALL DrawIndexedPrimitiveVB(IDirect3DDevice7* device, DWORD type, 
     return state.saved.DrawIndexedPrimitiveVB(device, type, vb, start, count, indices, indexCount, flags);
 }
 
-// Returns D3D_OK whatever the device said about the caller's own state: the
-// calls that follow it are part of the same change and their results are not
-// looked at either.
-HRESULT VX_STDCALL SetTextureStageState(IDirect3DDevice7* device, DWORD stage, DWORD type, DWORD value) {
-    HRESULT hr = state.saved.SetTextureStageState(device, stage, type, value);
-    if (!state.attached) return hr;
+// The caller's own state first, then stage 1's bump set-up, then a pending
+// reset. Returns D3D_OK whatever the device said: the calls that follow the
+// caller's are part of the same change and their results are not looked at
+// either.
+__attribute__((noinline)) HRESULT SetStageStateWithFollowUps(IDirect3DDevice7* device, DWORD stage, DWORD type,
+                                                             DWORD value) {
+    state.saved.SetTextureStageState(device, stage, type, value);
     if (stage == 1 && state.renderBumpTexture) SetUpStage1Bump(device);
     if (state.renderBlackPending == 1) {
         state.renderBlackPending = 0;
         ResetStages(device);
     }
+    return D3D_OK;
+}
+
+// On the per-draw path almost every call has nothing to follow it, and then
+// the flags are tested before forwarding: nothing needs to survive the call
+// to the device, which keeps the common path to a few instructions. The
+// device's own method does not reach the library, so the flags cannot change
+// during the call.
+HRESULT VX_STDCALL SetTextureStageState(IDirect3DDevice7* device, DWORD stage, DWORD type, DWORD value) {
+    if (!state.attached) return state.saved.SetTextureStageState(device, stage, type, value);
+    if ((stage == 1 && state.renderBumpTexture) || state.renderBlackPending == 1)
+        return SetStageStateWithFollowUps(device, stage, type, value);
+    state.saved.SetTextureStageState(device, stage, type, value);
     return D3D_OK;
 }
 
