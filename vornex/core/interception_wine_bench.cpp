@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "hostsim.h"
@@ -101,27 +102,24 @@ int main(int argc, char** argv) {
 
         if (vornex.SetSystemProperties(host.direct3D, device, host.directDraw, 1, 1) != 0)
             throw HostError("SetSystemProperties failed");
-        if (reinterpret_cast<SetRenderStateFn>(TableSlot(device, 20)) == setRenderState) throw HostError("SetRenderState is not intercepted");
+        if (reinterpret_cast<SetRenderStateFn>(TableSlot(device, 20)) == setRenderState)
+            throw HostError("SetRenderState is not intercepted");
 
         std::printf("%d calls per batch, fastest of %d batches\n", calls, batches);
-        Compare(
-            "SetRenderState",
-            [&](int n) {
-                for (int i = 0; i < n; ++i) setRenderState(device, D3DRENDERSTATE_FOGENABLE, i & 1);
-            },
-            [&](int n) {
-                for (int i = 0; i < n; ++i) device->SetRenderState(D3DRENDERSTATE_FOGENABLE, i & 1);
-            },
-            calls, batches);
-        Compare(
-            "SetRenderState(ZENABLE)",
-            [&](int n) {
-                for (int i = 0; i < n; ++i) setRenderState(device, D3DRENDERSTATE_ZENABLE, i & 1);
-            },
-            [&](int n) {
-                for (int i = 0; i < n; ++i) device->SetRenderState(D3DRENDERSTATE_ZENABLE, i & 1);
-            },
-            calls, batches);
+        // A state no lock can shield, and one that a lock could shield but none does.
+        const std::pair<const char*, D3DRENDERSTATETYPE> renderStates[] = {
+            {"SetRenderState", D3DRENDERSTATE_FOGENABLE}, {"SetRenderState(ZENABLE)", D3DRENDERSTATE_ZENABLE}};
+        for (auto [name, renderState] : renderStates) {
+            Compare(
+                name,
+                [&, renderState = renderState](int n) {
+                    for (int i = 0; i < n; ++i) setRenderState(device, renderState, i & 1);
+                },
+                [&, renderState = renderState](int n) {
+                    for (int i = 0; i < n; ++i) device->SetRenderState(renderState, i & 1);
+                },
+                calls, batches);
+        }
         Compare(
             "SetTextureStageState",
             [&](int n) {
