@@ -10,6 +10,10 @@ using namespace dx;
 
 constexpr HRESULT DDERR_INVALIDCAPS = static_cast<HRESULT>(0x88760064u);
 
+// Like Wine's, the device keeps the interface's 32 clip planes, whatever
+// number its caps report.
+constexpr DWORD kClipPlaneSlots = 32;
+
 DeviceDouble& D(IDirect3DDevice7* self) { return DeviceDouble::Of(self); }
 
 HRESULT VX_STDCALL GetCaps(IDirect3DDevice7* self, D3DDEVICEDESC7* desc) {
@@ -167,7 +171,7 @@ HRESULT VX_STDCALL GetLightEnable(IDirect3DDevice7* self, DWORD index, BOOL* ena
 HRESULT VX_STDCALL SetClipPlane(IDirect3DDevice7* self, DWORD index, D3DVALUE* plane) {
     DeviceDouble& d = D(self);
     if (HRESULT hr = d.Enter("SetClipPlane", {index, Word(plane)})) return hr;
-    if (plane == nullptr || index >= d.caps.wMaxUserClipPlanes) return DDERR_INVALIDPARAMS;
+    if (plane == nullptr || index >= kClipPlaneSlots) return DDERR_INVALIDPARAMS;
     d.clipPlanes[index] = {plane[0], plane[1], plane[2], plane[3]};
     return D3D_OK;
 }
@@ -175,7 +179,7 @@ HRESULT VX_STDCALL SetClipPlane(IDirect3DDevice7* self, DWORD index, D3DVALUE* p
 HRESULT VX_STDCALL GetClipPlane(IDirect3DDevice7* self, DWORD index, D3DVALUE* plane) {
     DeviceDouble& d = D(self);
     if (HRESULT hr = d.Enter("GetClipPlane", {index, Word(plane)})) return hr;
-    if (plane == nullptr || index >= d.caps.wMaxUserClipPlanes) return DDERR_INVALIDPARAMS;
+    if (plane == nullptr || index >= kClipPlaneSlots) return DDERR_INVALIDPARAMS;
     auto it = d.clipPlanes.find(index);
     std::array<float, 4> value = it == d.clipPlanes.end() ? std::array<float, 4>{} : it->second;
     for (int i = 0; i < 4; ++i) plane[i] = value[i];
@@ -290,7 +294,7 @@ D3DDEVICEDESC7 WineDeviceCaps() {
     c.dwMaxActiveLights = 8;
     c.dvMaxVertexW = 1e10f;
     c.deviceGUID = IID_IDirect3DTnLHalDevice;
-    c.wMaxUserClipPlanes = 6;
+    c.wMaxUserClipPlanes = 8;
     c.wMaxVertexBlendMatrices = 4;
     c.dwVertexProcessingCaps = 0x3B;
     return c;

@@ -2,8 +2,8 @@
 //
 // Render states and texture-stage states round-trip (any number, any stage;
 // floats travel as bit patterns), transforms (identity until set), enabled
-// lights and clip planes are kept, GetCaps reports `caps`, and the device holds
-// one reference to its render target, as DirectX does.
+// lights and clip planes (indices 0 to 31) are kept, GetCaps reports `caps`,
+// and the device holds one reference to its render target, as DirectX does.
 //
 // Implemented: AddRef, Release, GetCaps, EnumTextureFormats, BeginScene,
 // EndScene, SetRenderTarget, GetRenderTarget, Clear, SetTransform,
@@ -57,8 +57,9 @@ protected:
 
 // A device description like the one Wine's DirectX 7 reports on these
 // machines: deviceGUID (the TnL HAL device), dwTextureOpCaps 0x00FEF7FF,
-// dwStencilCaps 0xFF, the triangle raster caps 0x003363B9 and 8 stages are
-// Wine's; the other fields are plausible values of a hardware device.
+// dwStencilCaps 0xFF, the triangle raster caps 0x003363B9, 8 stages, 8 lights
+// and 8 user clip planes are Wine's; the other fields are plausible values of
+// a hardware device.
 dx::D3DDEVICEDESC7 WineDeviceCaps();
 // Wine's texture formats, in Wine's order.
 std::vector<dx::DDPIXELFORMAT> WineTextureFormats();

@@ -150,6 +150,8 @@ void CapsAreThoseOfATnLHalDevice(const Dx7Objects& o) {
     EXPECT_EQ(caps.dpcTriCaps.dwRasterCaps, 0x003363B9u);
     EXPECT_EQ(caps.wMaxTextureBlendStages, 8);
     EXPECT_EQ(caps.wMaxSimultaneousTextures, 8);
+    EXPECT_EQ(caps.wMaxUserClipPlanes, 8);
+    EXPECT_EQ(caps.dwMaxActiveLights, 8u);
 }
 
 void MipChainsWalkDownToNotFound(const Dx7Objects& o) {
@@ -469,6 +471,13 @@ void TransformsLightsAndClipPlanesAreKept(const Dx7Objects& o) {
     float back[4] = {};
     ASSERT_EQ(o.device->GetClipPlane(0, back), D3D_OK);
     EXPECT_EQ(std::memcmp(plane, back, sizeof plane), 0);
+    // The device keeps 32 planes, more than the 8 its caps report (Wine's
+    // departure from the documented limit, which the double shares); 32 and
+    // above are refused.
+    EXPECT_EQ(o.device->SetClipPlane(8, plane), D3D_OK);
+    EXPECT_EQ(o.device->SetClipPlane(31, plane), D3D_OK);
+    EXPECT_LT(o.device->SetClipPlane(32, plane), 0);
+    EXPECT_LT(o.device->SetClipPlane(0xFFFFFFFF, plane), 0);
 }
 
 void BltStretchesByWholePixels(const Dx7Objects& o) {
