@@ -262,32 +262,34 @@ D3DMATRIX Multiply(const D3DMATRIX& a, const D3DMATRIX& b) {
 
 D3DDEVICEDESC7 WineDeviceCaps() {
     D3DDEVICEDESC7 c{};
-    c.dwDevCaps = 0x000BBEF1;  // float TL vertices, system/video memory, DrawPrimitives2(Ex), TnL, HW raster
+    c.dwDevCaps = 0x0009AFF1;
     for (D3DPRIMCAPS* p : {&c.dpcLineCaps, &c.dpcTriCaps}) {
         p->dwSize = sizeof(D3DPRIMCAPS);
-        p->dwMiscCaps = 0x000000F2;  // mask Z, cull none/CW/CCW
+        p->dwMiscCaps = 0x00000072;
         p->dwRasterCaps = 0x003363B9;
         p->dwZCmpCaps = 0xFF;
         p->dwSrcBlendCaps = 0x1FFF;
-        p->dwDestBlendCaps = 0x1FFF;
+        p->dwDestBlendCaps = 0x07FF;
         p->dwAlphaCmpCaps = 0xFF;
-        p->dwShadeCaps = 0x000C4A4A;
-        p->dwTextureCaps = 0x00000C07;  // perspective, pow2, alpha, projected, cube map
-        p->dwTextureFilterCaps = 0x0303073F;
-        p->dwTextureBlendCaps = 0x000000FF;
+        p->dwShadeCaps = 0x000C528A;
+        p->dwTextureCaps = 0x00000D9F;
+        p->dwTextureFilterCaps = 0x0703073F;
+        p->dwTextureBlendCaps = 0xFF;
         p->dwTextureAddressCaps = 0x1F;
+        p->dwStippleWidth = 32;
+        p->dwStippleHeight = 32;
     }
-    c.dwDeviceRenderBitDepth = 0x00000D00;  // 16, 24 and 32 bits
-    c.dwDeviceZBufferBitDepth = 0x00000D00;
+    c.dwDeviceRenderBitDepth = 0x00000700;
+    c.dwDeviceZBufferBitDepth = 0x00000600;
     c.dwMinTextureWidth = c.dwMinTextureHeight = 1;
-    c.dwMaxTextureWidth = c.dwMaxTextureHeight = 8192;
+    c.dwMaxTextureWidth = c.dwMaxTextureHeight = 16384;
     c.dwMaxTextureRepeat = 32768;
-    c.dwMaxTextureAspectRatio = 8192;
+    c.dwMaxTextureAspectRatio = 16384;
     c.dwMaxAnisotropy = 16;
     c.dvGuardBandLeft = c.dvGuardBandTop = -32768.0f;
     c.dvGuardBandRight = c.dvGuardBandBottom = 32768.0f;
     c.dwStencilCaps = 0xFF;
-    c.dwFVFCaps = 8;
+    c.dwFVFCaps = 0x00100008;
     c.dwTextureOpCaps = 0x00FEF7FF;
     c.wMaxTextureBlendStages = 8;
     c.wMaxSimultaneousTextures = 8;
@@ -296,7 +298,7 @@ D3DDEVICEDESC7 WineDeviceCaps() {
     c.deviceGUID = IID_IDirect3DTnLHalDevice;
     c.wMaxUserClipPlanes = 8;
     c.wMaxVertexBlendMatrices = 4;
-    c.dwVertexProcessingCaps = 0x3B;
+    c.dwVertexProcessingCaps = 0x3F;
     return c;
 }
 

@@ -55,11 +55,8 @@ protected:
     void OnLastRelease() override;
 };
 
-// A device description like the one Wine's DirectX 7 reports on these
-// machines: deviceGUID (the TnL HAL device), dwTextureOpCaps 0x00FEF7FF,
-// dwStencilCaps 0xFF, the triangle raster caps 0x003363B9, 8 stages, 8 lights
-// and 8 user clip planes are Wine's; the other fields are plausible values of
-// a hardware device.
+// The device description Wine's DirectX 7 reports on these machines, word
+// for word (a contract check holds it against the real device).
 dx::D3DDEVICEDESC7 WineDeviceCaps();
 // Wine's texture formats, in Wine's order.
 std::vector<dx::DDPIXELFORMAT> WineTextureFormats();

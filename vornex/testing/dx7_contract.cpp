@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/library_state.h"
+#include "testing/device.h"
 
 namespace vx::testing {
 namespace {
@@ -141,17 +142,15 @@ void StatesRoundTrip(const Dx7Objects& o) {
     }
 }
 
-void CapsAreThoseOfATnLHalDevice(const Dx7Objects& o) {
+void CapsAreWinesWordForWord(const Dx7Objects& o) {
     D3DDEVICEDESC7 caps{};
     ASSERT_EQ(o.device->GetCaps(&caps), D3D_OK);
     EXPECT_TRUE(SameGuid(caps.deviceGUID, IID_IDirect3DTnLHalDevice));
-    EXPECT_EQ(caps.dwTextureOpCaps, 0x00FEF7FFu);
-    EXPECT_EQ(caps.dwStencilCaps, 0xFFu);
-    EXPECT_EQ(caps.dpcTriCaps.dwRasterCaps, 0x003363B9u);
-    EXPECT_EQ(caps.wMaxTextureBlendStages, 8);
-    EXPECT_EQ(caps.wMaxSimultaneousTextures, 8);
-    EXPECT_EQ(caps.wMaxUserClipPlanes, 8);
-    EXPECT_EQ(caps.dwMaxActiveLights, 8u);
+    const D3DDEVICEDESC7 wine = WineDeviceCaps();
+    const auto* got = reinterpret_cast<const uint32_t*>(&caps);
+    const auto* want = reinterpret_cast<const uint32_t*>(&wine);
+    for (size_t i = 0; i < sizeof caps / 4; ++i)
+        EXPECT_EQ(got[i], want[i]) << "word " << i << " (byte " << 4 * i << ")";
 }
 
 void MipChainsWalkDownToNotFound(const Dx7Objects& o) {
@@ -563,7 +562,7 @@ const std::vector<ContractCheck>& Dx7ContractChecks() {
         {"GetRenderTargetAddsAReference", &GetRenderTargetAddsAReference},
         {"TheDepthBufferIsFoundWithAReference", &TheDepthBufferIsFoundWithAReference},
         {"StatesRoundTrip", &StatesRoundTrip},
-        {"CapsAreThoseOfATnLHalDevice", &CapsAreThoseOfATnLHalDevice},
+        {"CapsAreWinesWordForWord", &CapsAreWinesWordForWord},
         {"MipChainsWalkDownToNotFound", &MipChainsWalkDownToNotFound},
         {"DepthFormatsInWinesOrder", &DepthFormatsInWinesOrder},
         {"LockedMemoryKeepsWhatIsWritten", &LockedMemoryKeepsWhatIsWritten},
