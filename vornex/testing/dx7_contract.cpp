@@ -142,6 +142,8 @@ void StatesRoundTrip(const Dx7Objects& o) {
     }
 }
 
+// Wine derives some of these words from the GL driver behind it; the double's
+// are those of Mesa's llvmpipe under Xvfb, where the tests run.
 void CapsAreWinesWordForWord(const Dx7Objects& o) {
     D3DDEVICEDESC7 caps{};
     ASSERT_EQ(o.device->GetCaps(&caps), D3D_OK);
