@@ -13,6 +13,9 @@ constexpr uint32_t kLockableBelow32 = 1u << D3DRENDERSTATE_ZENABLE | 1u << D3DRE
                                       1u << D3DRENDERSTATE_SRCBLEND | 1u << D3DRENDERSTATE_DESTBLEND |
                                       1u << D3DRENDERSTATE_ALPHABLENDENABLE;
 
+static_assert(__builtin_popcount(kLockableBelow32) == 5 && D3DRENDERSTATE_LIGHTING >= 32,
+              "six lockable states: five in the mask, LIGHTING tested by itself");
+
 inline bool IsLockable(DWORD renderState) {
     return renderState < 32 ? (kLockableBelow32 >> renderState) & 1 : renderState == D3DRENDERSTATE_LIGHTING;
 }
@@ -120,6 +123,9 @@ HRESULT VX_STDCALL SetTextureStageState(IDirect3DDevice7* device, DWORD stage, D
 HRESULT CreateRenderTexture(IDirectDraw7* directDraw, DDSURFACEDESC2* desc, IDirectDrawSurface7** out,
                             IUnknown* outer) {
     state.renderTextureRequest = 0;
+    // Without a description there is nothing to change; DirectDraw itself
+    // reports the caller's mistake.
+    if (!desc) return state.saved.CreateSurface(directDraw, desc, out, outer);
 
     DDSCAPS2 depthCaps = {DDSCAPS_ZBUFFER, 0, 0, 0};
     IDirectDrawSurface7* depth = nullptr;
