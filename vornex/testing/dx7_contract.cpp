@@ -557,6 +557,44 @@ void OfTwoMatchingAttachmentsTheNewerIsFound(const Dx7Objects& o) {
     EXPECT_EQ(newer->Release(), 0u);
 }
 
+void TheHostsSurfacesDescribeThemselves(const Dx7Objects& o) {
+    struct Case {
+        const char* name;
+        IDirectDrawSurface7* surface;
+        DWORD caps, formatFlags, bits, mask0, mask1, mask2;
+    };
+    const Case cases[] = {
+        {"render target", o.renderTarget,
+         DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE | DDSCAPS_VIDEOMEMORY | DDSCAPS_LOCALVIDMEM, DDPF_RGB, 32, 0xFF0000,
+         0xFF00, 0xFF},
+        {"depth buffer", o.depthBuffer, DDSCAPS_ZBUFFER | DDSCAPS_VIDEOMEMORY | DDSCAPS_LOCALVIDMEM, DDPF_ZBUFFER, 16,
+         0, 0xFFFF, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DDSURFACEDESC2 desc;
+        InitSurfaceDesc(desc, 0, 0);
+        ASSERT_EQ(c.surface->GetSurfaceDesc(&desc), DD_OK);
+        EXPECT_EQ(desc.dwWidth, 256u);
+        EXPECT_EQ(desc.dwHeight, 256u);
+        const DWORD must = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT | DDSD_PITCH;
+        EXPECT_EQ(desc.dwFlags & must, must);
+        EXPECT_EQ(desc.ddsCaps.dwCaps, c.caps);
+        EXPECT_EQ(desc.ddpfPixelFormat.dwFlags, c.formatFlags);
+        EXPECT_EQ(desc.ddpfPixelFormat.dwRGBBitCount, c.bits);
+        EXPECT_EQ(desc.ddpfPixelFormat.dwRBitMask, c.mask0);
+        EXPECT_EQ(desc.ddpfPixelFormat.dwGBitMask, c.mask1);
+        EXPECT_EQ(desc.ddpfPixelFormat.dwBBitMask, c.mask2);
+        DDSCAPS2 caps{};
+        ASSERT_EQ(c.surface->GetCaps(&caps), DD_OK);
+        EXPECT_EQ(caps.dwCaps, c.caps);
+        DDPIXELFORMAT format{};
+        format.dwSize = sizeof format;
+        ASSERT_EQ(c.surface->GetPixelFormat(&format), DD_OK);
+        EXPECT_EQ(std::memcmp(&format, &desc.ddpfPixelFormat, sizeof format), 0);
+    }
+}
+
 }  // namespace
 
 const std::vector<ContractCheck>& Dx7ContractChecks() {
@@ -586,6 +624,7 @@ const std::vector<ContractCheck>& Dx7ContractChecks() {
         {"ASurfaceIsAttachedOnce", &ASurfaceIsAttachedOnce},
         {"ADepthBufferNeedsItsFormat", &ADepthBufferNeedsItsFormat},
         {"OfTwoMatchingAttachmentsTheNewerIsFound", &OfTwoMatchingAttachmentsTheNewerIsFound},
+        {"TheHostsSurfacesDescribeThemselves", &TheHostsSurfacesDescribeThemselves},
     };
     return checks;
 }
