@@ -595,6 +595,47 @@ void TheHostsSurfacesDescribeThemselves(const Dx7Objects& o) {
     }
 }
 
+void OnlyA3DSurfaceBecomesTheRenderTarget(const Dx7Objects& o) {
+    constexpr HRESULT DDERR_INVALIDCAPS = static_cast<HRESULT>(0x88760064u);
+    IDirectDrawSurface7* texture = Make(o, DDSCAPS_TEXTURE | DDSCAPS_VIDEOMEMORY, 64, 64);
+    IDirectDrawSurface7* plain = Make(o, kPlain, 64, 64);
+    ASSERT_TRUE(texture && plain);
+    EXPECT_EQ(o.device->SetRenderTarget(texture, 0), DDERR_INVALIDCAPS);
+    EXPECT_EQ(o.device->SetRenderTarget(plain, 0), DDERR_INVALIDCAPS);
+    EXPECT_EQ(o.device->SetRenderTarget(o.depthBuffer, 0), DDERR_INVALIDCAPS);
+    // Not asked: a null target, which crashes Wine's device (the double
+    // refuses it with DDERR_INVALIDPARAMS).
+    IDirectDrawSurface7* target = nullptr;
+    ASSERT_EQ(o.device->GetRenderTarget(&target), D3D_OK);
+    EXPECT_EQ(target, o.renderTarget) << "a refused target changes nothing";
+    target->Release();
+    EXPECT_EQ(texture->Release(), 0u);
+    EXPECT_EQ(plain->Release(), 0u);
+}
+
+void CreateSurfaceFillsInFormatAndMemory(const Dx7Objects& o) {
+    DDSURFACEDESC2 desc;
+    InitSurfaceDesc(desc, DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT, DDSCAPS_TEXTURE);
+    desc.dwWidth = desc.dwHeight = 8;
+    IDirectDrawSurface7* s = nullptr;
+    ASSERT_EQ(o.directDraw->CreateSurface(&desc, &s, nullptr), DD_OK);
+    DDPIXELFORMAT format{};
+    format.dwSize = sizeof format;
+    ASSERT_EQ(s->GetPixelFormat(&format), DD_OK);
+    EXPECT_EQ(format.dwFlags, DDPF_RGB) << "the display's format";
+    EXPECT_EQ(format.dwRGBBitCount, 32u);
+    DDSCAPS2 caps{};
+    ASSERT_EQ(s->GetCaps(&caps), DD_OK);
+    EXPECT_EQ(caps.dwCaps, DDSCAPS_TEXTURE | DDSCAPS_VIDEOMEMORY | DDSCAPS_LOCALVIDMEM);
+    EXPECT_EQ(s->Release(), 0u);
+
+    IDirectDrawSurface7* aggregated = nullptr;
+    EXPECT_EQ(o.directDraw->CreateSurface(&desc, &aggregated, reinterpret_cast<IUnknown*>(o.directDraw)),
+              static_cast<HRESULT>(0x80040110u))
+        << "CLASS_E_NOAGGREGATION";
+    EXPECT_EQ(aggregated, nullptr);
+}
+
 }  // namespace
 
 const std::vector<ContractCheck>& Dx7ContractChecks() {
@@ -625,6 +666,8 @@ const std::vector<ContractCheck>& Dx7ContractChecks() {
         {"ADepthBufferNeedsItsFormat", &ADepthBufferNeedsItsFormat},
         {"OfTwoMatchingAttachmentsTheNewerIsFound", &OfTwoMatchingAttachmentsTheNewerIsFound},
         {"TheHostsSurfacesDescribeThemselves", &TheHostsSurfacesDescribeThemselves},
+        {"OnlyA3DSurfaceBecomesTheRenderTarget", &OnlyA3DSurfaceBecomesTheRenderTarget},
+        {"CreateSurfaceFillsInFormatAndMemory", &CreateSurfaceFillsInFormatAndMemory},
     };
     return checks;
 }

@@ -131,6 +131,7 @@ TEST_F(Dx7DoubleTest, SetRenderTargetMovesTheDevicesReference) {
     IDirect3DDevice7* device = dx.device->iface();
     SurfaceDouble* plain = dx.NewTexture(64, 64, format::X8R8G8B8());
     EXPECT_EQ(device->SetRenderTarget(plain->iface(), 0), kInvalidCaps);
+    EXPECT_EQ(device->SetRenderTarget(nullptr, 0), DDERR_INVALIDPARAMS) << "where Wine's device crashes";
 
     DDSURFACEDESC2 desc;
     InitSurfaceDesc(desc, DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT, DDSCAPS_TEXTURE | DDSCAPS_3DDEVICE);
