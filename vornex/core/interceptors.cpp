@@ -5,34 +5,34 @@ namespace {
 
 using namespace dx;
 
-// SetRenderState runs on every state change of every draw, so the common case,
-// a state that no lock can shield, must cost a compare or two. The five
-// lockable states below 32 are one bit each of a mask; D3DRENDERSTATE_LIGHTING
-// (137) is the only one above.
-constexpr uint32_t kLockableBelow32 = 1u << D3DRENDERSTATE_ZENABLE | 1u << D3DRENDERSTATE_ZWRITEENABLE |
-                                      1u << D3DRENDERSTATE_SRCBLEND | 1u << D3DRENDERSTATE_DESTBLEND |
-                                      1u << D3DRENDERSTATE_ALPHABLENDENABLE;
+// SetRenderState runs on every state change of every draw, so finding a
+// state's lock must cost a compare or two: the five lockable states below 32
+// have their lock fields in a table indexed by the state number,
+// D3DRENDERSTATE_LIGHTING (137) is the only one above.
+struct LockTable {
+    const uint32_t* field[32];
+};
 
-static_assert(__builtin_popcount(kLockableBelow32) == 5 && D3DRENDERSTATE_LIGHTING >= 32,
-              "six lockable states: five in the mask, LIGHTING tested by itself");
-
-inline bool IsLockable(DWORD renderState) {
-    return renderState < 32 ? (kLockableBelow32 >> renderState) & 1 : renderState == D3DRENDERSTATE_LIGHTING;
+constexpr LockTable MakeLockTable() {
+    LockTable table{};
+    table.field[D3DRENDERSTATE_ZENABLE] = &state.lockZBuffer;
+    table.field[D3DRENDERSTATE_ZWRITEENABLE] = &state.lockZWrites;
+    table.field[D3DRENDERSTATE_SRCBLEND] = &state.lockSrcBlend;
+    table.field[D3DRENDERSTATE_DESTBLEND] = &state.lockDestBlend;
+    table.field[D3DRENDERSTATE_ALPHABLENDENABLE] = &state.lockAlphaBlending;
+    return table;
 }
 
-// The lock field of a state for which IsLockable holds.
-inline uint32_t LockOf(DWORD renderState) {
-    switch (renderState) {
-        case D3DRENDERSTATE_ZENABLE: return state.lockZBuffer;
-        case D3DRENDERSTATE_ZWRITEENABLE: return state.lockZWrites;
-        case D3DRENDERSTATE_SRCBLEND: return state.lockSrcBlend;
-        case D3DRENDERSTATE_DESTBLEND: return state.lockDestBlend;
-        case D3DRENDERSTATE_ALPHABLENDENABLE: return state.lockAlphaBlending;
-        case D3DRENDERSTATE_LIGHTING: return state.lockLights;
-        // IsLockable has ruled every other state out; saying so lets the
-        // compiler drop the range tests of the jump table.
-        default: __builtin_unreachable();
-    }
+constexpr LockTable kLockBelow32 = MakeLockTable();
+
+static_assert(D3DRENDERSTATE_ALPHABLENDENABLE < 32 && D3DRENDERSTATE_LIGHTING >= 32,
+              "six lockable states: five in the table, LIGHTING tested by itself");
+
+// The lock field that shields a render state, or null for a state no lock can
+// shield.
+inline const uint32_t* LockOf(DWORD renderState) {
+    if (renderState < 32) return kLockBelow32.field[renderState];
+    return renderState == D3DRENDERSTATE_LIGHTING ? &state.lockLights : nullptr;
 }
 
 // Stage 1's bump-environment set-up from the values of SetBumpInfo. The
@@ -78,7 +78,8 @@ HRESULT VX_STDCALL MultiplyTransform(IDirect3DDevice7* device, DWORD transform, 
 // A swallowed change returns D3D_OK, so neither the runtime nor the library's
 // own setters can tell that the state is locked.
 HRESULT VX_STDCALL SetRenderState(IDirect3DDevice7* device, DWORD renderState, DWORD value) {
-    if (IsLockable(renderState) && state.attached && LockOf(renderState)) return D3D_OK;
+    const uint32_t* lock = LockOf(renderState);
+    if (lock && *lock && state.attached) return D3D_OK;
     return state.saved.SetRenderState(device, renderState, value);
 }
 
@@ -94,7 +95,8 @@ HRESULT VX_STDCALL DrawIndexedPrimitiveVB(IDirect3DDevice7* device, DWORD type, 
 // either.
 __attribute__((noinline)) HRESULT SetStageStateWithFollowUps(IDirect3DDevice7* device, DWORD stage, DWORD type,
                                                              DWORD value) {
-    state.saved.SetTextureStageState(device, stage, type, value);
+    HRESULT hr = state.saved.SetTextureStageState(device, stage, type, value);
+    if (!state.attached) return hr;
     if (stage == 1 && state.renderBumpTexture) SetUpStage1Bump(device);
     if (state.renderBlackPending == 1) {
         state.renderBlackPending = 0;
@@ -107,10 +109,10 @@ __attribute__((noinline)) HRESULT SetStageStateWithFollowUps(IDirect3DDevice7* d
 // the flags are tested before forwarding: nothing needs to survive the call
 // to the device, which keeps the common path to a few instructions. The
 // device's own method does not reach the library, so the flags cannot change
-// during the call.
+// during the call. The rare cases, detached included, share one path so that
+// the common one passes the caller's arguments on straight from its stack.
 HRESULT VX_STDCALL SetTextureStageState(IDirect3DDevice7* device, DWORD stage, DWORD type, DWORD value) {
-    if (!state.attached) return state.saved.SetTextureStageState(device, stage, type, value);
-    if ((stage == 1 && state.renderBumpTexture) || state.renderBlackPending == 1)
+    if (!state.attached || state.renderBlackPending == 1 || (stage == 1 && state.renderBumpTexture))
         return SetStageStateWithFollowUps(device, stage, type, value);
     state.saved.SetTextureStageState(device, stage, type, value);
     return D3D_OK;
