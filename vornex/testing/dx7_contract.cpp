@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 #include <utility>
 
 #include "core/library_state.h"
@@ -671,5 +672,7 @@ const std::vector<ContractCheck>& Dx7ContractChecks() {
     };
     return checks;
 }
+
+void PrintTo(const ContractCheck& check, std::ostream* os) { *os << check.name; }
 
 }  // namespace vx::testing
