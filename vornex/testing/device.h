@@ -3,9 +3,9 @@
 // Render states and texture-stage states round-trip (any number, any stage;
 // floats travel as bit patterns; a state never set reads as 0, not as
 // DirectX's default, so a test sets what it reads), transforms (identity
-// until set), enabled
-// lights and clip planes (indices 0 to 31) are kept, GetCaps reports `caps`,
-// and the device holds one reference to its render target, as DirectX does.
+// until set), enabled lights and clip planes (indices 0 to 31) are kept,
+// GetCaps reports `caps`, and the device holds one reference to its render
+// target, as DirectX does.
 //
 // Implemented: AddRef, Release, GetCaps, EnumTextureFormats, BeginScene,
 // EndScene, SetRenderTarget, GetRenderTarget, Clear, SetTransform,
