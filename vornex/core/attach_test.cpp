@@ -126,15 +126,16 @@ TEST_F(Attachment, AttachStoresObjectsInstallsSevenInterceptorsAndKeepsTheRender
     for (int i = 0; i < 49; ++i) {
         bool patched = false;
         for (const SlotInfo& s : kSlots) patched = patched || (!s.onDirectDraw && s.number == i);
-        if (!patched)
+        if (!patched) {
             EXPECT_EQ(reinterpret_cast<void**>(&dx->device->table())[i], reinterpret_cast<void**>(&ownDevice)[i])
                 << "device slot " << i;
+        }
     }
-    for (int i = 0; i < 30; ++i)
-        if (i != 6)
-            EXPECT_EQ(reinterpret_cast<void**>(&dx->directDraw->table())[i],
-                      reinterpret_cast<void**>(&ownDirectDraw)[i])
-                << "DirectDraw slot " << i;
+    for (int i = 0; i < 30; ++i) {
+        if (i == 6) continue;
+        EXPECT_EQ(reinterpret_cast<void**>(&dx->directDraw->table())[i], reinterpret_cast<void**>(&ownDirectDraw)[i])
+            << "DirectDraw slot " << i;
+    }
     // The host's own calls still work through the patched tables.
     ExpectOneInterceptorOnSetRenderState();
 }

@@ -214,8 +214,11 @@ TEST_F(Dx7DoubleTest, CreateSurfaceBuildsAFullMipChainThatGetAttachedSurfaceWalk
         // The caller's one reference holds the whole chain.
         EXPECT_EQ(top->Release(), 0u);
     }
-    for (const auto& o : dx.objects())
-        if (o->iface() == Interface::kDirectDrawSurface7 && o->expectedRefs() == 0) EXPECT_TRUE(o->dead());
+    for (const auto& o : dx.objects()) {
+        if (o->iface() == Interface::kDirectDrawSurface7 && o->expectedRefs() == 0) {
+            EXPECT_TRUE(o->dead());
+        }
+    }
 }
 
 TEST_F(Dx7DoubleTest, CreateSurfaceRefusesWhatDirectDrawRefuses) {
