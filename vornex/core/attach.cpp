@@ -30,33 +30,55 @@ void** TableSlot(Slot slot) {
 // still holds our interceptor. A program that patched the slot after us (an
 // overlay, a capture tool) saved our interceptor as its "original": writing
 // over its entry would cut it out, and its saved pointer would lead into an
-// interceptor with nothing to forward to. Such a slot is left as it is, and
-// the interceptor keeps its saved entry point and only forwards from now on.
+// interceptor with nothing to forward to. Such a slot is left as it is and
+// becomes stranded: its address and the method it held before us are kept,
+// and from then on the interceptor's saved entry point is never emptied. Once
+// attached elsewhere (another device can have another table), the stranded
+// chain forwards to that table's method; after that detachment it forwards to
+// its own table's method again.
 void WithdrawInterceptors() {
     for (int i = 0; i < kSlotCount; ++i) {
         Slot slot = static_cast<Slot>(i);
         void** address = state.slotAddress[slot];
         if (address == nullptr) continue;
-        if (*address != InterceptorFor(slot)) continue;
+        if (*address != InterceptorFor(slot)) {
+            state.strandedSlot[slot] = address;
+            state.strandedOriginal[slot] = Saved(slot);
+            state.slotAddress[slot] = nullptr;
+            continue;
+        }
         if (!WriteSlot(address, Saved(slot))) continue;
-        Saved(slot) = nullptr;
         state.slotAddress[slot] = nullptr;
+        if (state.strandedSlot[slot] == address) {
+            // The other program has unhooked, giving our interceptor back:
+            // the chain is gone and the slot holds its own method again.
+            state.strandedSlot[slot] = nullptr;
+            state.strandedOriginal[slot] = nullptr;
+        }
+        Saved(slot) = state.strandedOriginal[slot];
     }
 }
 
-// Saves all seven entry points, then writes the interceptors. A slot whose
-// interceptor was left in another program's chain at the last detachment, in
-// the same table, is still reached through that chain: it keeps its saved
-// entry point and is not written again (saving the chain would make the
-// interceptor call itself).
+// Saves all seven entry points, then writes the interceptors. In a stranded
+// slot our interceptor is still reached through the other program's chain
+// (or sits there again, if that program has unhooked): it is not written
+// again, since saving the chain would make the interceptor call itself, and
+// its saved entry point is the method the slot held before us. A stranded
+// slot that holds that method again has lost the chain and is patched anew.
 bool InstallInterceptors() {
     void** address[kSlotCount];
     bool write[kSlotCount];
     for (int i = 0; i < kSlotCount; ++i) {
         Slot slot = static_cast<Slot>(i);
         address[i] = TableSlot(slot);
-        write[i] = !(state.slotAddress[slot] == address[i] && Saved(slot) != nullptr);
-        if (write[i]) Saved(slot) = *address[i];
+        bool chained = state.strandedSlot[slot] == address[i] && *address[i] != state.strandedOriginal[slot];
+        if (state.strandedSlot[slot] == address[i] && !chained) {
+            state.strandedSlot[slot] = nullptr;
+            state.strandedOriginal[slot] = nullptr;
+        }
+        write[i] = !chained;
+        Saved(slot) = chained ? state.strandedOriginal[slot] : *address[i];
+        if (chained) state.slotAddress[slot] = address[i];
     }
     for (int i = 0; i < kSlotCount; ++i) {
         Slot slot = static_cast<Slot>(i);

@@ -20,6 +20,7 @@ using namespace dx;
 using ::testing::ElementsAre;
 using vx::state;
 using vx::testing::AttachedDouble;
+using vx::testing::DeviceDouble;
 using vx::testing::DoubleTest;
 using vx::testing::Dx7Double;
 
@@ -95,6 +96,18 @@ protected:
         EXPECT_EQ(dx->device->RenderState(D3DRENDERSTATE_FOGCOLOR), 0x123456u);
     }
 
+    // A creation through DirectDraw's table that reaches its own method once.
+    void ExpectCreateSurfaceReachesDirectDraw() {
+        dx->log.Clear();
+        DDSURFACEDESC2 desc;
+        vx::InitSurfaceDesc(desc, DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT, DDSCAPS_TEXTURE);
+        desc.dwWidth = desc.dwHeight = 8;
+        IDirectDrawSurface7* surface = nullptr;
+        ASSERT_EQ(directDraw()->CreateSurface(&desc, &surface, nullptr), DD_OK);
+        EXPECT_EQ(dx->log.Count("CreateSurface"), 1);
+        EXPECT_EQ(surface->Release(), 0u);
+    }
+
     dx::IDirect3DDevice7Vtbl ownDevice;
     dx::IDirectDraw7Vtbl ownDirectDraw;
 };
@@ -113,15 +126,16 @@ TEST_F(Attachment, AttachStoresObjectsInstallsSevenInterceptorsAndKeepsTheRender
     for (int i = 0; i < 49; ++i) {
         bool patched = false;
         for (const SlotInfo& s : kSlots) patched = patched || (!s.onDirectDraw && s.number == i);
-        if (!patched)
+        if (!patched) {
             EXPECT_EQ(reinterpret_cast<void**>(&dx->device->table())[i], reinterpret_cast<void**>(&ownDevice)[i])
                 << "device slot " << i;
+        }
     }
-    for (int i = 0; i < 30; ++i)
-        if (i != 6)
-            EXPECT_EQ(reinterpret_cast<void**>(&dx->directDraw->table())[i],
-                      reinterpret_cast<void**>(&ownDirectDraw)[i])
-                << "DirectDraw slot " << i;
+    for (int i = 0; i < 30; ++i) {
+        if (i == 6) continue;
+        EXPECT_EQ(reinterpret_cast<void**>(&dx->directDraw->table())[i], reinterpret_cast<void**>(&ownDirectDraw)[i])
+            << "DirectDraw slot " << i;
+    }
     // The host's own calls still work through the patched tables.
     ExpectOneInterceptorOnSetRenderState();
 }
@@ -439,13 +453,8 @@ TEST_F(Attachment, DetachLeavesAForeignHookInPlaceAndCallsThroughItReachTheDevic
     EXPECT_EQ(dx->device->RenderState(D3DRENDERSTATE_ZENABLE), 1u);
     UnlockZBuffer();
     EXPECT_EQ(ForeignHook::calls, 2);
-    DDSURFACEDESC2 desc;
-    vx::InitSurfaceDesc(desc, DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT, DDSCAPS_TEXTURE);
-    desc.dwWidth = desc.dwHeight = 8;
-    IDirectDrawSurface7* surface = nullptr;
-    ASSERT_EQ(directDraw()->CreateSurface(&desc, &surface, nullptr), DD_OK);
+    ExpectCreateSurfaceReachesDirectDraw();
     EXPECT_EQ(ForeignHook::createCalls, 1);
-    EXPECT_EQ(surface->Release(), 0u);
 
     // Attaching again with the hook still there: one interceptor per call.
     ASSERT_EQ(Attach(), 0);
@@ -465,6 +474,60 @@ TEST_F(Attachment, DetachLeavesAForeignHookInPlaceAndCallsThroughItReachTheDevic
     ExpectAttachedTo(*dx);
     ASSERT_EQ(RemoveSystemProperties(), 1);
     ExpectOwnTables();
+}
+
+// The other program unhooks by writing back the method it took for the
+// original, or by restoring the table's own method: either way the next
+// attachment patches the slot like any other.
+TEST_F(Attachment, AfterTheOtherProgramUnhooksTheSlotIsPatchedAndRestoredAsUsual) {
+    for (bool backToOwnMethod : {false, true}) {
+        SCOPED_TRACE(backToOwnMethod ? "own method written back" : "our interceptor written back");
+        ASSERT_EQ(Attach(), 0);
+        ForeignHook hook;
+        hook.Install(dx->device->table(), dx->directDraw->table());
+        ASSERT_EQ(RemoveSystemProperties(), 1);
+        hook.Remove(dx->device->table(), dx->directDraw->table());
+        if (backToOwnMethod) {
+            dx->device->table().SetRenderState = ownDevice.SetRenderState;
+            dx->directDraw->table().CreateSurface = ownDirectDraw.CreateSurface;
+        }
+        ExpectOneInterceptorOnSetRenderState();
+
+        ASSERT_EQ(Attach(), 0);
+        ExpectAttachedTo(*dx);
+        ExpectOneInterceptorOnSetRenderState();
+        ASSERT_EQ(RemoveSystemProperties(), 1);
+        ExpectOwnTables();
+        for (const SlotInfo& s : kSlots) EXPECT_EQ(SavedEntry(s.slot), nullptr) << s.method;
+    }
+}
+
+// The host attaches to a second device whose method table is another one
+// (Wine gives devices one of two tables), while the other program still sits
+// in the first table's chain with our interceptor behind it. Detaching from
+// the second device must not leave that interceptor with nothing to call.
+TEST_F(Attachment, AnInterceptorLeftInAnotherTablesChainStillForwardsAfterTheNextDetach) {
+    ASSERT_EQ(Attach(), 0);
+    ForeignHook hook;
+    hook.Install(dx->device->table(), dx->directDraw->table());
+    ASSERT_EQ(RemoveSystemProperties(), 1);
+
+    Dx7Double second;
+    ASSERT_EQ(SetSystemProperties(second.direct3D->iface(), second.device->iface(), second.directDraw->iface(), 1, 1),
+              0);
+    EXPECT_EQ(reinterpret_cast<void*>(second.device->table().SetRenderState),
+              vx::InterceptorFor(vx::kSlotSetRenderState));
+    ASSERT_EQ(RemoveSystemProperties(), 1);
+    EXPECT_EQ(second.device->table().SetRenderState, DeviceDouble::OwnTable().SetRenderState);
+
+    // The first device, called through the other program's hook.
+    ExpectOneInterceptorOnSetRenderState();
+    EXPECT_EQ(ForeignHook::calls, 1);
+    ExpectCreateSurfaceReachesDirectDraw();
+    EXPECT_EQ(ForeignHook::createCalls, 1);
+
+    hook.Remove(dx->device->table(), dx->directDraw->table());
+    for (const std::string& leak : second.Leaks()) ADD_FAILURE() << leak;
 }
 
 // ---------------------------------------------------------------- the fixture others build on

@@ -296,8 +296,9 @@ TEST_F(LeftBehind, AnInterceptorReachedWhileDetachedOnlyForwards) {
     EXPECT_EQ(StageCalls().size(), 1u) << "a pending reset must not run while detached";
     EXPECT_EQ(state.renderBlackPending, 1u);
 
-    table.SetRenderState = next;
-    table.SetTextureStageState = nextStage;
+    // The other program goes away: the device's own methods return.
+    table.SetRenderState = DeviceDouble::OwnTable().SetRenderState;
+    table.SetTextureStageState = DeviceDouble::OwnTable().SetTextureStageState;
     UnlockZBuffer();
 }
 
@@ -372,6 +373,14 @@ TEST_F(Creation, RenderTextureRequestRewritesCapsAndFormatOfTheNextCreationOnly)
     ASSERT_EQ(Create(second), DD_OK);
     EXPECT_EQ(SurfaceDouble::Of(made.back()).desc.ddpfPixelFormat.dwRGBAlphaBitMask, 0xF000u);
     EXPECT_EQ(std::memcmp(&second, &asGiven, sizeof second), 0);
+}
+
+TEST_F(Creation, RenderTextureRequestWithoutADescriptionLeavesTheVerdictToDirectDraw) {
+    UserRenderTexture();
+    IDirectDrawSurface7* surface = nullptr;
+    EXPECT_EQ(directDraw()->CreateSurface(nullptr, &surface, nullptr), DDERR_INVALIDPARAMS);
+    EXPECT_EQ(surface, nullptr);
+    EXPECT_EQ(state.renderTextureRequest, 0u);
 }
 
 TEST_F(Creation, RenderTextureRequestPassesTheCreationsResult) {

@@ -312,4 +312,23 @@ TEST_F(Interception, RecordingSeesARealMipMappedCreation) {
     EXPECT_EQ(mipmapped->Release(), 0u);
 }
 
+TEST_F(Interception, BumpTextureRequestKeepsRealCreationsAsDescribedAndUnrecorded) {
+    auto count = library->Bind<CountFn>("_BSPCountTextures@0");
+    library->Bind<RecordFn>("_BSPRecord@4")(0);
+    Call("_UserBumpTexture@0");
+    for (int i = 0; i < 2; ++i) {
+        DDSURFACEDESC2 desc = GameTextureDesc(32, 32);
+        desc.ddsCaps.dwCaps |= DDSCAPS_MIPMAP | DDSCAPS_COMPLEX;
+        const DDSURFACEDESC2 asGiven = desc;
+        IDirectDrawSurface7* surface = nullptr;
+        ASSERT_EQ(host->directDraw->CreateSurface(&desc, &surface, nullptr), DD_OK);
+        EXPECT_EQ(std::memcmp(&desc, &asGiven, sizeof desc), 0);
+        DDSURFACEDESC2 made = DescOf(surface);
+        EXPECT_EQ(made.ddpfPixelFormat.dwRGBAlphaBitMask, 0xF000u) << "the caller's own format";
+        EXPECT_TRUE(made.ddsCaps.dwCaps & DDSCAPS_SYSTEMMEMORY);
+        EXPECT_EQ(surface->Release(), 0u);
+    }
+    EXPECT_EQ(count(), 0) << "nothing is recorded while the bump request is armed";
+}
+
 }  // namespace

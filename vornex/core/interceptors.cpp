@@ -5,26 +5,41 @@ namespace {
 
 using namespace dx;
 
-// The lock that shields a render state, or null for a state that cannot be
-// locked. SetRenderState runs on every state change of every draw, so this is
-// a switch the compiler turns into a few compares, not a search.
-inline const uint32_t* LockFor(DWORD renderState) {
-    switch (renderState) {
-        case D3DRENDERSTATE_ZENABLE: return &state.lockZBuffer;
-        case D3DRENDERSTATE_ZWRITEENABLE: return &state.lockZWrites;
-        case D3DRENDERSTATE_SRCBLEND: return &state.lockSrcBlend;
-        case D3DRENDERSTATE_DESTBLEND: return &state.lockDestBlend;
-        case D3DRENDERSTATE_ALPHABLENDENABLE: return &state.lockAlphaBlending;
-        case D3DRENDERSTATE_LIGHTING: return &state.lockLights;
-        default: return nullptr;
-    }
+// SetRenderState runs on every state change of every draw, so finding a
+// state's lock must cost a compare or two: the five lockable states below 32
+// have their lock fields in a table indexed by the state number,
+// D3DRENDERSTATE_LIGHTING (137) is the only one above.
+struct LockTable {
+    const uint32_t* field[32];
+};
+
+constexpr LockTable MakeLockTable() {
+    LockTable table{};
+    table.field[D3DRENDERSTATE_ZENABLE] = &state.lockZBuffer;
+    table.field[D3DRENDERSTATE_ZWRITEENABLE] = &state.lockZWrites;
+    table.field[D3DRENDERSTATE_SRCBLEND] = &state.lockSrcBlend;
+    table.field[D3DRENDERSTATE_DESTBLEND] = &state.lockDestBlend;
+    table.field[D3DRENDERSTATE_ALPHABLENDENABLE] = &state.lockAlphaBlending;
+    return table;
+}
+
+constexpr LockTable kLockBelow32 = MakeLockTable();
+
+static_assert(D3DRENDERSTATE_ALPHABLENDENABLE < 32 && D3DRENDERSTATE_LIGHTING >= 32,
+              "six lockable states: five in the table, LIGHTING tested by itself");
+
+// The lock field that shields a render state, or null for a state no lock can
+// shield.
+inline const uint32_t* LockOf(DWORD renderState) {
+    if (renderState < 32) return kLockBelow32.field[renderState];
+    return renderState == D3DRENDERSTATE_LIGHTING ? &state.lockLights : nullptr;
 }
 
 // Stage 1's bump-environment set-up from the values of SetBumpInfo. The
 // caller's own state has already been set; these follow it so that the
 // runtime, which knows nothing of bump mapping, cannot leave stage 1 in a
 // state that undoes it. Note the matrix goes out row by row (00, 01, 10, 11).
-void SetUpStage1Bump(IDirect3DDevice7* device) {
+__attribute__((noinline, cold)) void SetUpStage1Bump(IDirect3DDevice7* device) {
     const auto set = state.saved.SetTextureStageState;
     set(device, 1, D3DTSS_COLOROP, state.bumpLuminance ? D3DTOP_BUMPENVMAPLUMINANCE : D3DTOP_BUMPENVMAP);
     set(device, 1, D3DTSS_COLORARG1, D3DTA_TEXTURE);
@@ -39,7 +54,7 @@ void SetUpStage1Bump(IDirect3DDevice7* device) {
 
 // The one-shot reset asked for by RenderBlack: every stage's colour operation
 // off, its second argument back to the current colour.
-void ResetStages(IDirect3DDevice7* device) {
+__attribute__((noinline, cold)) void ResetStages(IDirect3DDevice7* device) {
     const auto set = state.saved.SetTextureStageState;
     for (DWORD stage = 0; stage < 8; ++stage) {
         set(device, stage, D3DTSS_COLOROP, D3DTOP_DISABLE);
@@ -63,10 +78,8 @@ HRESULT VX_STDCALL MultiplyTransform(IDirect3DDevice7* device, DWORD transform, 
 // A swallowed change returns D3D_OK, so neither the runtime nor the library's
 // own setters can tell that the state is locked.
 HRESULT VX_STDCALL SetRenderState(IDirect3DDevice7* device, DWORD renderState, DWORD value) {
-    if (state.attached) {
-        const uint32_t* lock = LockFor(renderState);
-        if (lock && *lock) return D3D_OK;
-    }
+    const uint32_t* lock = LockOf(renderState);
+    if (lock && *lock && state.attached) return D3D_OK;
     return state.saved.SetRenderState(device, renderState, value);
 }
 
@@ -76,10 +89,12 @@ HRESULT VX_STDCALL DrawIndexedPrimitiveVB(IDirect3DDevice7* device, DWORD type, 
     return state.saved.DrawIndexedPrimitiveVB(device, type, vb, start, count, indices, indexCount, flags);
 }
 
-// Returns D3D_OK whatever the device said about the caller's own state: the
-// calls that follow it are part of the same change and their results are not
-// looked at either.
-HRESULT VX_STDCALL SetTextureStageState(IDirect3DDevice7* device, DWORD stage, DWORD type, DWORD value) {
+// The caller's own state first, then stage 1's bump set-up, then a pending
+// reset. Returns D3D_OK whatever the device said: the calls that follow the
+// caller's are part of the same change and their results are not looked at
+// either.
+__attribute__((noinline)) HRESULT SetStageStateWithFollowUps(IDirect3DDevice7* device, DWORD stage, DWORD type,
+                                                             DWORD value) {
     HRESULT hr = state.saved.SetTextureStageState(device, stage, type, value);
     if (!state.attached) return hr;
     if (stage == 1 && state.renderBumpTexture) SetUpStage1Bump(device);
@@ -90,6 +105,19 @@ HRESULT VX_STDCALL SetTextureStageState(IDirect3DDevice7* device, DWORD stage, D
     return D3D_OK;
 }
 
+// On the per-draw path almost every call has nothing to follow it, and then
+// the flags are tested before forwarding: nothing needs to survive the call
+// to the device, which keeps the common path to a few instructions. The
+// device's own method does not reach the library, so the flags cannot change
+// during the call. The rare cases, detached included, share one path so that
+// the common one passes the caller's arguments on straight from its stack.
+HRESULT VX_STDCALL SetTextureStageState(IDirect3DDevice7* device, DWORD stage, DWORD type, DWORD value) {
+    if (!state.attached || state.renderBlackPending == 1 || (stage == 1 && state.renderBumpTexture))
+        return SetStageStateWithFollowUps(device, stage, type, value);
+    state.saved.SetTextureStageState(device, stage, type, value);
+    return D3D_OK;
+}
+
 // The next creation after UserRenderTexture becomes a video-memory texture
 // that the device can render into, in the pixel format of the saved render
 // target. It needs a depth buffer to render with, so without one on the render
@@ -97,6 +125,9 @@ HRESULT VX_STDCALL SetTextureStageState(IDirect3DDevice7* device, DWORD stage, D
 HRESULT CreateRenderTexture(IDirectDraw7* directDraw, DDSURFACEDESC2* desc, IDirectDrawSurface7** out,
                             IUnknown* outer) {
     state.renderTextureRequest = 0;
+    // Without a description there is nothing to change; DirectDraw itself
+    // reports the caller's mistake.
+    if (!desc) return state.saved.CreateSurface(directDraw, desc, out, outer);
 
     DDSCAPS2 depthCaps = {DDSCAPS_ZBUFFER, 0, 0, 0};
     IDirectDrawSurface7* depth = nullptr;

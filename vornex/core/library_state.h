@@ -49,11 +49,15 @@ struct LibraryState {
     uint32_t attached;
     SavedEntryPoints saved;
 
-    // Where each interceptor sits: the slot's address in the method table it
-    // was written into, or null. A slot that another program patched after us
-    // cannot be given back at detachment; its interceptor stays in that
-    // program's chain and keeps forwarding to `saved` (see attach.cpp).
+    // Where each interceptor sits while attached: the slot's address in the
+    // method table the object has, or null.
     void** slotAddress[kSlotCount];
+    // A slot that another program patched after us cannot be given back at
+    // detachment; its interceptor stays in that program's chain and keeps
+    // forwarding to `saved`. Such a stranded slot's address, and the method
+    // it held before our interceptor (see attach.cpp).
+    void** strandedSlot[kSlotCount];
+    void* strandedOriginal[kSlotCount];
 
     // Render-state and transform locks.
     uint32_t lockZBuffer;

@@ -76,7 +76,9 @@ TEST_F(RenderStateCommands, ValueSettersAndTheirGettersRoundTripOnTheRealDevice)
         for (DWORD value : {c.first, c.second}) {
             EXPECT_EQ(set(value), 0);
             EXPECT_EQ(DeviceState(c.renderState), value);
-            if (c.getter) EXPECT_EQ(Bind<GetFn>(c.getter)(), value);
+            if (c.getter) {
+                EXPECT_EQ(Bind<GetFn>(c.getter)(), value);
+            }
         }
     }
 }
@@ -104,10 +106,14 @@ TEST_F(RenderStateCommands, SwitchesSetOneAndZeroOnTheRealDevice) {
         SCOPED_TRACE(c.enable);
         EXPECT_EQ(Bind<FixedFn>(c.enable)(), 0);
         EXPECT_EQ(DeviceState(c.renderState), 1u);
-        if (c.getter) EXPECT_EQ(Bind<GetFn>(c.getter)(), 1u);
+        if (c.getter) {
+            EXPECT_EQ(Bind<GetFn>(c.getter)(), 1u);
+        }
         EXPECT_EQ(Bind<FixedFn>(c.disable)(), 0);
         EXPECT_EQ(DeviceState(c.renderState), 0u);
-        if (c.getter) EXPECT_EQ(Bind<GetFn>(c.getter)(), 0u);
+        if (c.getter) {
+            EXPECT_EQ(Bind<GetFn>(c.getter)(), 0u);
+        }
     }
 }
 

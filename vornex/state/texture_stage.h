@@ -23,7 +23,9 @@ namespace vx {
 constexpr int kTextureStages = 8;
 }
 
-// Stage 0 to 7 (signed): that stage; 0 while attached. Any other stage (a
+// Stage 0 to 7 (signed): that stage, and the call's result, which is 0 while
+// attached (the interceptor's); a device reached without the interceptor
+// reports its own refusal rather than a 0 that hides it. Any other stage (a
 // negative one or one above 7): stages 0 to 7 in order, stopping at the first
 // negative result; otherwise the eighth call's result.
 VX_EXPORT int32_t SetTextureStageState(int32_t stage, uint32_t type, uint32_t value);

@@ -83,6 +83,31 @@ TEST_F(StageCommands, FloatStatesRoundTripAsBitPatterns) {
     EXPECT_EQ(getBias(1), 0.0f) << "only stage 2 was set";
 }
 
+// A float argument is four bytes on the stack; bound with a 32-bit word in its
+// place, the test hands over patterns that a trip through the x87 registers
+// would change (a signalling NaN comes out quiet).
+TEST_F(StageCommands, FloatSettersPassTheCallersBitsUnchanged) {
+    using SetStageStateBitsFn = int32_t(__stdcall*)(uint32_t type, int32_t stage, uint32_t bits);
+    using SetLODBiasBitsFn = int32_t(__stdcall*)(uint32_t bits, uint32_t stage);
+    auto setF = Bind<SetStageStateBitsFn>("_SetTextureStageStateF@12");
+    auto setBias = Bind<SetLODBiasBitsFn>("_SetMipmapLODBias@8");
+    const struct {
+        const char* pattern;
+        DWORD bits;
+    } patterns[] = {
+        {"signalling NaN", 0x7F800001},
+        {"negative zero", 0x80000000},
+        {"smallest denormal", 0x00000001},
+    };
+    for (const auto& row : patterns) {
+        SCOPED_TRACE(row.pattern);
+        EXPECT_EQ(setF(D3DTSS_BUMPENVMAT11, 6, row.bits), 0);
+        EXPECT_EQ(DeviceStage(6, D3DTSS_BUMPENVMAT11), row.bits);
+        EXPECT_EQ(setBias(row.bits, 4), 0);
+        EXPECT_EQ(DeviceStage(4, D3DTSS_MIPMAPLODBIAS), row.bits);
+    }
+}
+
 // Every form that means "all eight stages", each with its own rule for which
 // stage numbers mean that.
 TEST_F(StageCommands, AllStageFormsReachEveryStage) {

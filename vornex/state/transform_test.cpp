@@ -155,9 +155,14 @@ TEST_F(DeviceCommands, ClipPlaneCommandsGiveZeroWhenTheDeviceRefuses) {
     Plane mine = {5, 6, 7, 8};
     ASSERT_EQ(SetClipPlane(1, set.data()), 1);
 
+    // A device that writes part of the plane before it refuses the read.
+    dx->device->OnCall("GetClipPlane", [](const vx::testing::Call& call) {
+        reinterpret_cast<float*>(call.args[1])[0] = -99.0f;
+    });
     dx->device->Fail("GetClipPlane", DDERR_INVALIDPARAMS);
     EXPECT_EQ(GetClipPlane(0, mine.data()), 0);
     EXPECT_EQ(mine, (Plane{5, 6, 7, 8})) << "the caller's plane is left as it was";
+    dx->device->OnCall("GetClipPlane", [](const vx::testing::Call&) {});
 
     dx->device->Fail("SetClipPlane", DDERR_INVALIDPARAMS);
     EXPECT_EQ(SetClipPlane(1, mine.data()), 0);
@@ -168,13 +173,28 @@ TEST_F(DeviceCommands, ClipPlaneCommandsGiveZeroWhenTheDeviceRefuses) {
     EXPECT_EQ(dx->log.ArgsOf("SetClipPlane").back()[0], 0xFFFFFFFFu);
 }
 
-TEST_F(DeviceCommands, SetClipPlaneHandsTheDeviceACopy) {
-    Plane callers = {1, 2, 3, 4};
-    dx->device->OnCall("SetClipPlane", [&](const vx::testing::Call& call) {
-        EXPECT_NE(call.args[1], Word(callers.data())) << "a copy, not the caller's record";
-    });
-    EXPECT_EQ(SetClipPlane(1, callers.data()), 1);
-    EXPECT_EQ(dx->device->clipPlanes.at(0), callers);
+// Both commands hand the device a plane of their own: a copy of the caller's
+// to write, a zeroed one to read into.
+TEST_F(DeviceCommands, ClipPlaneCommandsHandTheDeviceAPlaneOfTheirOwn) {
+    Plane callers = {1, -2, 0.5f, 8};
+    const struct {
+        const char* method;
+        std::function<int32_t()> run;
+        Plane handed;  // what the device finds in the plane it is given
+    } cases[] = {
+        {"SetClipPlane", [&] { return SetClipPlane(1, callers.data()); }, Plane{1, -2, 0.5f, 8}},
+        {"GetClipPlane", [&] { return GetClipPlane(0, callers.data()); }, Plane{0, 0, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.method);
+        dx->device->OnCall(c.method, [&callers, expected = c.handed](const vx::testing::Call& call) {
+            EXPECT_NE(call.args[1], Word(callers.data())) << "not the caller's record";
+            Plane handed;
+            std::memcpy(handed.data(), reinterpret_cast<const float*>(call.args[1]), sizeof handed);
+            EXPECT_EQ(handed, expected);
+        });
+        EXPECT_EQ(c.run(), 1);
+    }
 }
 
 TEST_F(DoubleTest, DeviceCommandsWithoutADeviceFailWithoutACall) {

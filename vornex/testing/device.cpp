@@ -10,6 +10,10 @@ using namespace dx;
 
 constexpr HRESULT DDERR_INVALIDCAPS = static_cast<HRESULT>(0x88760064u);
 
+// Like Wine's, the device keeps the interface's 32 clip planes, whatever
+// number its caps report.
+constexpr DWORD kClipPlaneSlots = 32;
+
 DeviceDouble& D(IDirect3DDevice7* self) { return DeviceDouble::Of(self); }
 
 HRESULT VX_STDCALL GetCaps(IDirect3DDevice7* self, D3DDEVICEDESC7* desc) {
@@ -167,7 +171,7 @@ HRESULT VX_STDCALL GetLightEnable(IDirect3DDevice7* self, DWORD index, BOOL* ena
 HRESULT VX_STDCALL SetClipPlane(IDirect3DDevice7* self, DWORD index, D3DVALUE* plane) {
     DeviceDouble& d = D(self);
     if (HRESULT hr = d.Enter("SetClipPlane", {index, Word(plane)})) return hr;
-    if (plane == nullptr || index >= d.caps.wMaxUserClipPlanes) return DDERR_INVALIDPARAMS;
+    if (plane == nullptr || index >= kClipPlaneSlots) return DDERR_INVALIDPARAMS;
     d.clipPlanes[index] = {plane[0], plane[1], plane[2], plane[3]};
     return D3D_OK;
 }
@@ -175,7 +179,7 @@ HRESULT VX_STDCALL SetClipPlane(IDirect3DDevice7* self, DWORD index, D3DVALUE* p
 HRESULT VX_STDCALL GetClipPlane(IDirect3DDevice7* self, DWORD index, D3DVALUE* plane) {
     DeviceDouble& d = D(self);
     if (HRESULT hr = d.Enter("GetClipPlane", {index, Word(plane)})) return hr;
-    if (plane == nullptr || index >= d.caps.wMaxUserClipPlanes) return DDERR_INVALIDPARAMS;
+    if (plane == nullptr || index >= kClipPlaneSlots) return DDERR_INVALIDPARAMS;
     auto it = d.clipPlanes.find(index);
     std::array<float, 4> value = it == d.clipPlanes.end() ? std::array<float, 4>{} : it->second;
     for (int i = 0; i < 4; ++i) plane[i] = value[i];
@@ -258,41 +262,43 @@ D3DMATRIX Multiply(const D3DMATRIX& a, const D3DMATRIX& b) {
 
 D3DDEVICEDESC7 WineDeviceCaps() {
     D3DDEVICEDESC7 c{};
-    c.dwDevCaps = 0x000BBEF1;  // float TL vertices, system/video memory, DrawPrimitives2(Ex), TnL, HW raster
+    c.dwDevCaps = 0x0009AFF1;
     for (D3DPRIMCAPS* p : {&c.dpcLineCaps, &c.dpcTriCaps}) {
         p->dwSize = sizeof(D3DPRIMCAPS);
-        p->dwMiscCaps = 0x000000F2;  // mask Z, cull none/CW/CCW
+        p->dwMiscCaps = 0x00000072;
         p->dwRasterCaps = 0x003363B9;
         p->dwZCmpCaps = 0xFF;
         p->dwSrcBlendCaps = 0x1FFF;
-        p->dwDestBlendCaps = 0x1FFF;
+        p->dwDestBlendCaps = 0x07FF;
         p->dwAlphaCmpCaps = 0xFF;
-        p->dwShadeCaps = 0x000C4A4A;
-        p->dwTextureCaps = 0x00000C07;  // perspective, pow2, alpha, projected, cube map
-        p->dwTextureFilterCaps = 0x0303073F;
-        p->dwTextureBlendCaps = 0x000000FF;
+        p->dwShadeCaps = 0x000C528A;
+        p->dwTextureCaps = 0x00000D9F;
+        p->dwTextureFilterCaps = 0x0703073F;
+        p->dwTextureBlendCaps = 0xFF;
         p->dwTextureAddressCaps = 0x1F;
+        p->dwStippleWidth = 32;
+        p->dwStippleHeight = 32;
     }
-    c.dwDeviceRenderBitDepth = 0x00000D00;  // 16, 24 and 32 bits
-    c.dwDeviceZBufferBitDepth = 0x00000D00;
+    c.dwDeviceRenderBitDepth = 0x00000700;
+    c.dwDeviceZBufferBitDepth = 0x00000600;
     c.dwMinTextureWidth = c.dwMinTextureHeight = 1;
-    c.dwMaxTextureWidth = c.dwMaxTextureHeight = 8192;
+    c.dwMaxTextureWidth = c.dwMaxTextureHeight = 16384;
     c.dwMaxTextureRepeat = 32768;
-    c.dwMaxTextureAspectRatio = 8192;
+    c.dwMaxTextureAspectRatio = 16384;
     c.dwMaxAnisotropy = 16;
     c.dvGuardBandLeft = c.dvGuardBandTop = -32768.0f;
     c.dvGuardBandRight = c.dvGuardBandBottom = 32768.0f;
     c.dwStencilCaps = 0xFF;
-    c.dwFVFCaps = 8;
+    c.dwFVFCaps = 0x00100008;
     c.dwTextureOpCaps = 0x00FEF7FF;
     c.wMaxTextureBlendStages = 8;
     c.wMaxSimultaneousTextures = 8;
     c.dwMaxActiveLights = 8;
     c.dvMaxVertexW = 1e10f;
     c.deviceGUID = IID_IDirect3DTnLHalDevice;
-    c.wMaxUserClipPlanes = 6;
+    c.wMaxUserClipPlanes = 8;
     c.wMaxVertexBlendMatrices = 4;
-    c.dwVertexProcessingCaps = 0x3B;
+    c.dwVertexProcessingCaps = 0x3F;
     return c;
 }
 

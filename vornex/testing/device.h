@@ -1,9 +1,11 @@
 // IDirect3DDevice7 of the DirectX 7 double.
 //
 // Render states and texture-stage states round-trip (any number, any stage;
-// floats travel as bit patterns), transforms (identity until set), enabled
-// lights and clip planes are kept, GetCaps reports `caps`, and the device holds
-// one reference to its render target, as DirectX does.
+// floats travel as bit patterns; a state never set reads as 0, not as
+// DirectX's default, so a test sets what it reads), transforms (identity
+// until set), enabled lights and clip planes (indices 0 to 31) are kept,
+// GetCaps reports `caps`, and the device holds one reference to its render
+// target, as DirectX does.
 //
 // Implemented: AddRef, Release, GetCaps, EnumTextureFormats, BeginScene,
 // EndScene, SetRenderTarget, GetRenderTarget, Clear, SetTransform,
@@ -55,10 +57,8 @@ protected:
     void OnLastRelease() override;
 };
 
-// A device description like the one Wine's DirectX 7 reports on these
-// machines: deviceGUID (the TnL HAL device), dwTextureOpCaps 0x00FEF7FF,
-// dwStencilCaps 0xFF, the triangle raster caps 0x003363B9 and 8 stages are
-// Wine's; the other fields are plausible values of a hardware device.
+// The device description Wine's DirectX 7 reports on these machines, word
+// for word (a contract check holds it against the real device).
 dx::D3DDEVICEDESC7 WineDeviceCaps();
 // Wine's texture formats, in Wine's order.
 std::vector<dx::DDPIXELFORMAT> WineTextureFormats();

@@ -114,8 +114,13 @@ HRESULT BuildSurface(DirectDrawDouble& dd, const DDSURFACEDESC2& requested, Surf
         d.ddpfPixelFormat = dd.displayFormat;
     }
     d.ddpfPixelFormat.dwSize = sizeof(DDPIXELFORMAT);
-    if (!(d.ddsCaps.dwCaps & (DDSCAPS_SYSTEMMEMORY | DDSCAPS_VIDEOMEMORY)))
-        d.ddsCaps.dwCaps |= DDSCAPS_VIDEOMEMORY | DDSCAPS_LOCALVIDMEM;
+    // DirectDraw says where it put the surface: video memory unless system
+    // memory was asked for, and local video memory unless AGP memory was.
+    constexpr DWORD kNonLocalVidMem = 0x20000000;
+    if (!(d.ddsCaps.dwCaps & DDSCAPS_SYSTEMMEMORY)) {
+        d.ddsCaps.dwCaps |= DDSCAPS_VIDEOMEMORY;
+        if (!(d.ddsCaps.dwCaps & kNonLocalVidMem)) d.ddsCaps.dwCaps |= DDSCAPS_LOCALVIDMEM;
+    }
     // Colour keys given at creation are kept.
     DWORD keys = requested.dwFlags & (DDSD_CKDESTOVERLAY | DDSD_CKDESTBLT | DDSD_CKSRCOVERLAY | DDSD_CKSRCBLT);
     d.ddckCKDestOverlay = requested.ddckCKDestOverlay;

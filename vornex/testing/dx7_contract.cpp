@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 #include <utility>
 
 #include "core/library_state.h"
+#include "testing/device.h"
 
 namespace vx::testing {
 namespace {
@@ -51,6 +53,18 @@ IDirectDrawSurface7* Make(const Dx7Objects& o, DWORD caps, DWORD width, DWORD he
     HRESULT hr = o.directDraw->CreateSurface(&desc, &s, nullptr);
     EXPECT_EQ(hr, DD_OK) << "CreateSurface caps " << std::hex << caps;
     return hr == DD_OK ? s : nullptr;
+}
+
+// A depth buffer like the device's, of size × size pixels; null (and a test
+// failure) when it cannot be made.
+IDirectDrawSurface7* DepthLikeTheDevices(const Dx7Objects& o, DWORD size) {
+    DDSURFACEDESC2 desc;
+    InitSurfaceDesc(desc, 0, 0);
+    EXPECT_EQ(o.depthBuffer->GetSurfaceDesc(&desc), DD_OK);
+    desc.dwWidth = desc.dwHeight = size;
+    IDirectDrawSurface7* depth = nullptr;
+    EXPECT_EQ(o.directDraw->CreateSurface(&desc, &depth, nullptr), DD_OK);
+    return depth;
 }
 
 constexpr DWORD kPlain = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY;
@@ -129,15 +143,17 @@ void StatesRoundTrip(const Dx7Objects& o) {
     }
 }
 
-void CapsAreThoseOfATnLHalDevice(const Dx7Objects& o) {
+// Wine derives some of these words from the GL driver behind it; the double's
+// are those of Mesa's llvmpipe under Xvfb, where the tests run.
+void CapsAreWinesWordForWord(const Dx7Objects& o) {
     D3DDEVICEDESC7 caps{};
     ASSERT_EQ(o.device->GetCaps(&caps), D3D_OK);
     EXPECT_TRUE(SameGuid(caps.deviceGUID, IID_IDirect3DTnLHalDevice));
-    EXPECT_EQ(caps.dwTextureOpCaps, 0x00FEF7FFu);
-    EXPECT_EQ(caps.dwStencilCaps, 0xFFu);
-    EXPECT_EQ(caps.dpcTriCaps.dwRasterCaps, 0x003363B9u);
-    EXPECT_EQ(caps.wMaxTextureBlendStages, 8);
-    EXPECT_EQ(caps.wMaxSimultaneousTextures, 8);
+    const D3DDEVICEDESC7 wine = WineDeviceCaps();
+    const auto* got = reinterpret_cast<const uint32_t*>(&caps);
+    const auto* want = reinterpret_cast<const uint32_t*>(&wine);
+    for (size_t i = 0; i < sizeof caps / 4; ++i)
+        EXPECT_EQ(got[i], want[i]) << "word " << i << " (byte " << 4 * i << ")";
 }
 
 void MipChainsWalkDownToNotFound(const Dx7Objects& o) {
@@ -235,12 +251,8 @@ void ColourKeysRoundTrip(const Dx7Objects& o) {
 void AnAttachedSurfaceIsHeldByItsParent(const Dx7Objects& o) {
     IDirectDrawSurface7* target = Make(o, DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE | DDSCAPS_VIDEOMEMORY, 32, 32);
     ASSERT_NE(target, nullptr);
-    DDSURFACEDESC2 depthDesc;
-    InitSurfaceDesc(depthDesc, 0, 0);
-    ASSERT_EQ(o.depthBuffer->GetSurfaceDesc(&depthDesc), DD_OK);
-    depthDesc.dwWidth = depthDesc.dwHeight = 32;
-    IDirectDrawSurface7* depth = nullptr;
-    ASSERT_EQ(o.directDraw->CreateSurface(&depthDesc, &depth, nullptr), DD_OK);
+    IDirectDrawSurface7* depth = DepthLikeTheDevices(o, 32);
+    ASSERT_NE(depth, nullptr);
     ASSERT_EQ(target->AddAttachedSurface(depth), DD_OK);
     EXPECT_EQ(Refs(depth), 2u);
     EXPECT_EQ(target->Release(), 0u);
@@ -461,6 +473,13 @@ void TransformsLightsAndClipPlanesAreKept(const Dx7Objects& o) {
     float back[4] = {};
     ASSERT_EQ(o.device->GetClipPlane(0, back), D3D_OK);
     EXPECT_EQ(std::memcmp(plane, back, sizeof plane), 0);
+    // The device keeps 32 planes, more than the 8 its caps report (Wine's
+    // departure from the documented limit, which the double shares); 32 and
+    // above are refused.
+    EXPECT_EQ(o.device->SetClipPlane(8, plane), D3D_OK);
+    EXPECT_EQ(o.device->SetClipPlane(31, plane), D3D_OK);
+    EXPECT_LT(o.device->SetClipPlane(32, plane), 0);
+    EXPECT_LT(o.device->SetClipPlane(0xFFFFFFFF, plane), 0);
 }
 
 void BltStretchesByWholePixels(const Dx7Objects& o) {
@@ -501,12 +520,8 @@ void DcsComeFromRgbSurfacesOnly(const Dx7Objects& o) {
 void ASurfaceIsAttachedOnce(const Dx7Objects& o) {
     IDirectDrawSurface7* target = Make(o, DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE | DDSCAPS_VIDEOMEMORY, 16, 16);
     ASSERT_NE(target, nullptr);
-    DDSURFACEDESC2 depthDesc;
-    InitSurfaceDesc(depthDesc, 0, 0);
-    ASSERT_EQ(o.depthBuffer->GetSurfaceDesc(&depthDesc), DD_OK);
-    depthDesc.dwWidth = depthDesc.dwHeight = 16;
-    IDirectDrawSurface7* depth = nullptr;
-    ASSERT_EQ(o.directDraw->CreateSurface(&depthDesc, &depth, nullptr), DD_OK);
+    IDirectDrawSurface7* depth = DepthLikeTheDevices(o, 16);
+    ASSERT_NE(depth, nullptr);
     ASSERT_EQ(target->AddAttachedSurface(depth), DD_OK);
     EXPECT_LT(target->AddAttachedSurface(depth), 0);
     EXPECT_EQ(Refs(depth), 2u);
@@ -528,14 +543,9 @@ void ADepthBufferNeedsItsFormat(const Dx7Objects& o) {
 void OfTwoMatchingAttachmentsTheNewerIsFound(const Dx7Objects& o) {
     IDirectDrawSurface7* target = Make(o, DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE | DDSCAPS_VIDEOMEMORY, 16, 16);
     ASSERT_NE(target, nullptr);
-    DDSURFACEDESC2 depthDesc;
-    InitSurfaceDesc(depthDesc, 0, 0);
-    ASSERT_EQ(o.depthBuffer->GetSurfaceDesc(&depthDesc), DD_OK);
-    depthDesc.dwWidth = depthDesc.dwHeight = 16;
-    IDirectDrawSurface7* older = nullptr;
-    IDirectDrawSurface7* newer = nullptr;
-    ASSERT_EQ(o.directDraw->CreateSurface(&depthDesc, &older, nullptr), DD_OK);
-    ASSERT_EQ(o.directDraw->CreateSurface(&depthDesc, &newer, nullptr), DD_OK);
+    IDirectDrawSurface7* older = DepthLikeTheDevices(o, 16);
+    IDirectDrawSurface7* newer = DepthLikeTheDevices(o, 16);
+    ASSERT_TRUE(older && newer);
     EXPECT_EQ(target->AddAttachedSurface(older), DD_OK);
     EXPECT_EQ(target->AddAttachedSurface(newer), DD_OK);
     DDSCAPS2 caps{DDSCAPS_ZBUFFER, 0, 0, 0};
@@ -548,6 +558,85 @@ void OfTwoMatchingAttachmentsTheNewerIsFound(const Dx7Objects& o) {
     EXPECT_EQ(newer->Release(), 0u);
 }
 
+void TheHostsSurfacesDescribeThemselves(const Dx7Objects& o) {
+    struct Case {
+        const char* name;
+        IDirectDrawSurface7* surface;
+        DWORD caps, formatFlags, bits, mask0, mask1, mask2;
+    };
+    const Case cases[] = {
+        {"render target", o.renderTarget,
+         DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE | DDSCAPS_VIDEOMEMORY | DDSCAPS_LOCALVIDMEM, DDPF_RGB, 32, 0xFF0000,
+         0xFF00, 0xFF},
+        {"depth buffer", o.depthBuffer, DDSCAPS_ZBUFFER | DDSCAPS_VIDEOMEMORY | DDSCAPS_LOCALVIDMEM, DDPF_ZBUFFER, 16,
+         0, 0xFFFF, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DDSURFACEDESC2 desc;
+        InitSurfaceDesc(desc, 0, 0);
+        ASSERT_EQ(c.surface->GetSurfaceDesc(&desc), DD_OK);
+        EXPECT_EQ(desc.dwWidth, 256u);
+        EXPECT_EQ(desc.dwHeight, 256u);
+        const DWORD must = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT | DDSD_PITCH;
+        EXPECT_EQ(desc.dwFlags & must, must);
+        EXPECT_EQ(desc.ddsCaps.dwCaps, c.caps);
+        EXPECT_EQ(desc.ddpfPixelFormat.dwFlags, c.formatFlags);
+        EXPECT_EQ(desc.ddpfPixelFormat.dwRGBBitCount, c.bits);
+        EXPECT_EQ(desc.ddpfPixelFormat.dwRBitMask, c.mask0);
+        EXPECT_EQ(desc.ddpfPixelFormat.dwGBitMask, c.mask1);
+        EXPECT_EQ(desc.ddpfPixelFormat.dwBBitMask, c.mask2);
+        DDSCAPS2 caps{};
+        ASSERT_EQ(c.surface->GetCaps(&caps), DD_OK);
+        EXPECT_EQ(caps.dwCaps, c.caps);
+        DDPIXELFORMAT format{};
+        format.dwSize = sizeof format;
+        ASSERT_EQ(c.surface->GetPixelFormat(&format), DD_OK);
+        EXPECT_EQ(std::memcmp(&format, &desc.ddpfPixelFormat, sizeof format), 0);
+    }
+}
+
+void OnlyA3DSurfaceBecomesTheRenderTarget(const Dx7Objects& o) {
+    constexpr HRESULT DDERR_INVALIDCAPS = static_cast<HRESULT>(0x88760064u);
+    IDirectDrawSurface7* texture = Make(o, DDSCAPS_TEXTURE | DDSCAPS_VIDEOMEMORY, 64, 64);
+    IDirectDrawSurface7* plain = Make(o, kPlain, 64, 64);
+    ASSERT_TRUE(texture && plain);
+    EXPECT_EQ(o.device->SetRenderTarget(texture, 0), DDERR_INVALIDCAPS);
+    EXPECT_EQ(o.device->SetRenderTarget(plain, 0), DDERR_INVALIDCAPS);
+    EXPECT_EQ(o.device->SetRenderTarget(o.depthBuffer, 0), DDERR_INVALIDCAPS);
+    // Not asked: a null target, which crashes Wine's device (the double
+    // refuses it with DDERR_INVALIDPARAMS).
+    IDirectDrawSurface7* target = nullptr;
+    ASSERT_EQ(o.device->GetRenderTarget(&target), D3D_OK);
+    EXPECT_EQ(target, o.renderTarget) << "a refused target changes nothing";
+    target->Release();
+    EXPECT_EQ(texture->Release(), 0u);
+    EXPECT_EQ(plain->Release(), 0u);
+}
+
+void CreateSurfaceFillsInFormatAndMemory(const Dx7Objects& o) {
+    DDSURFACEDESC2 desc;
+    InitSurfaceDesc(desc, DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT, DDSCAPS_TEXTURE);
+    desc.dwWidth = desc.dwHeight = 8;
+    IDirectDrawSurface7* s = nullptr;
+    ASSERT_EQ(o.directDraw->CreateSurface(&desc, &s, nullptr), DD_OK);
+    DDPIXELFORMAT format{};
+    format.dwSize = sizeof format;
+    ASSERT_EQ(s->GetPixelFormat(&format), DD_OK);
+    EXPECT_EQ(format.dwFlags, DDPF_RGB) << "the display's format";
+    EXPECT_EQ(format.dwRGBBitCount, 32u);
+    DDSCAPS2 caps{};
+    ASSERT_EQ(s->GetCaps(&caps), DD_OK);
+    EXPECT_EQ(caps.dwCaps, DDSCAPS_TEXTURE | DDSCAPS_VIDEOMEMORY | DDSCAPS_LOCALVIDMEM);
+    EXPECT_EQ(s->Release(), 0u);
+
+    IDirectDrawSurface7* aggregated = nullptr;
+    EXPECT_EQ(o.directDraw->CreateSurface(&desc, &aggregated, reinterpret_cast<IUnknown*>(o.directDraw)),
+              static_cast<HRESULT>(0x80040110u))
+        << "CLASS_E_NOAGGREGATION";
+    EXPECT_EQ(aggregated, nullptr);
+}
+
 }  // namespace
 
 const std::vector<ContractCheck>& Dx7ContractChecks() {
@@ -555,7 +644,7 @@ const std::vector<ContractCheck>& Dx7ContractChecks() {
         {"GetRenderTargetAddsAReference", &GetRenderTargetAddsAReference},
         {"TheDepthBufferIsFoundWithAReference", &TheDepthBufferIsFoundWithAReference},
         {"StatesRoundTrip", &StatesRoundTrip},
-        {"CapsAreThoseOfATnLHalDevice", &CapsAreThoseOfATnLHalDevice},
+        {"CapsAreWinesWordForWord", &CapsAreWinesWordForWord},
         {"MipChainsWalkDownToNotFound", &MipChainsWalkDownToNotFound},
         {"DepthFormatsInWinesOrder", &DepthFormatsInWinesOrder},
         {"LockedMemoryKeepsWhatIsWritten", &LockedMemoryKeepsWhatIsWritten},
@@ -577,8 +666,13 @@ const std::vector<ContractCheck>& Dx7ContractChecks() {
         {"ASurfaceIsAttachedOnce", &ASurfaceIsAttachedOnce},
         {"ADepthBufferNeedsItsFormat", &ADepthBufferNeedsItsFormat},
         {"OfTwoMatchingAttachmentsTheNewerIsFound", &OfTwoMatchingAttachmentsTheNewerIsFound},
+        {"TheHostsSurfacesDescribeThemselves", &TheHostsSurfacesDescribeThemselves},
+        {"OnlyA3DSurfaceBecomesTheRenderTarget", &OnlyA3DSurfaceBecomesTheRenderTarget},
+        {"CreateSurfaceFillsInFormatAndMemory", &CreateSurfaceFillsInFormatAndMemory},
     };
     return checks;
 }
+
+void PrintTo(const ContractCheck& check, std::ostream* os) { *os << check.name; }
 
 }  // namespace vx::testing

@@ -8,6 +8,7 @@
 // as it found them and gives back every reference it takes.
 #pragma once
 
+#include <iosfwd>
 #include <vector>
 
 #include "core/dx7.h"
@@ -28,5 +29,8 @@ struct ContractCheck {
 };
 
 const std::vector<ContractCheck>& Dx7ContractChecks();
+
+// The check's name, for GoogleTest's messages.
+void PrintTo(const ContractCheck& check, std::ostream* os);
 
 }  // namespace vx::testing

@@ -13,6 +13,10 @@
 // creates through DirectX (CreateSurface, CreateVertexBuffer) start with the
 // caller's one reference. Leaks() compares every object's count with what the
 // test expects, so a test can assert that every reference was given back.
+// A slot the double does not implement ends the test program with the
+// interface and slot named; add the method to the object's file when a new
+// command needs it. What the double does like DirectX is checked against
+// Wine's real objects by the contract checks of dx7_contract.cpp.
 //
 // Not thread-safe.
 #pragma once

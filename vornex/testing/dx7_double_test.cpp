@@ -110,16 +110,6 @@ TEST_F(Dx7DoubleTest, InjectedFailuresOnceAndAlways) {
     EXPECT_EQ(other->iface()->SetRenderState(D3DRENDERSTATE_ZENABLE, 1), D3D_OK);
 }
 
-TEST_F(Dx7DoubleTest, DefaultCapsAreWines) {
-    D3DDEVICEDESC7 caps{};
-    ASSERT_EQ(dx.device->iface()->GetCaps(&caps), D3D_OK);
-    EXPECT_TRUE(SameGuid(caps.deviceGUID, IID_IDirect3DTnLHalDevice));
-    EXPECT_EQ(caps.dwTextureOpCaps, 0x00FEF7FFu);
-    EXPECT_EQ(caps.dwStencilCaps, 0xFFu);
-    EXPECT_EQ(caps.dpcTriCaps.dwRasterCaps, 0x003363B9u);
-    EXPECT_EQ(caps.wMaxTextureBlendStages, 8);
-}
-
 TEST_F(Dx7DoubleTest, RenderTargetReferencesAndDepthBuffer) {
     IDirect3DDevice7* device = dx.device->iface();
     const uint32_t before = dx.renderTarget->refs();
@@ -141,6 +131,7 @@ TEST_F(Dx7DoubleTest, SetRenderTargetMovesTheDevicesReference) {
     IDirect3DDevice7* device = dx.device->iface();
     SurfaceDouble* plain = dx.NewTexture(64, 64, format::X8R8G8B8());
     EXPECT_EQ(device->SetRenderTarget(plain->iface(), 0), kInvalidCaps);
+    EXPECT_EQ(device->SetRenderTarget(nullptr, 0), DDERR_INVALIDPARAMS) << "where Wine's device crashes";
 
     DDSURFACEDESC2 desc;
     InitSurfaceDesc(desc, DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT, DDSCAPS_TEXTURE | DDSCAPS_3DDEVICE);
@@ -223,8 +214,11 @@ TEST_F(Dx7DoubleTest, CreateSurfaceBuildsAFullMipChainThatGetAttachedSurfaceWalk
         // The caller's one reference holds the whole chain.
         EXPECT_EQ(top->Release(), 0u);
     }
-    for (const auto& o : dx.objects())
-        if (o->iface() == Interface::kDirectDrawSurface7 && o->expectedRefs() == 0) EXPECT_TRUE(o->dead());
+    for (const auto& o : dx.objects()) {
+        if (o->iface() == Interface::kDirectDrawSurface7 && o->expectedRefs() == 0) {
+            EXPECT_TRUE(o->dead());
+        }
+    }
 }
 
 TEST_F(Dx7DoubleTest, CreateSurfaceRefusesWhatDirectDrawRefuses) {
@@ -285,7 +279,7 @@ TEST_F(Dx7DoubleTest, SurfacesKeepFormatCapsAndTheDisplayFormatByDefault) {
     ASSERT_EQ(dxt->iface()->GetSurfaceDesc(&desc), DD_OK);
     EXPECT_EQ(desc.dwFlags & (DDSD_LINEARSIZE | DDSD_PITCH), DDSD_LINEARSIZE);
     EXPECT_EQ(desc.dwLinearSize, 2u * 1u * 8u);
-    EXPECT_EQ(desc.ddsCaps.dwCaps, DDSCAPS_TEXTURE | DDSCAPS_VIDEOMEMORY);
+    EXPECT_EQ(desc.ddsCaps.dwCaps, DDSCAPS_TEXTURE | DDSCAPS_VIDEOMEMORY | DDSCAPS_LOCALVIDMEM);
     EXPECT_EQ(s->Release(), 0u);
 }
 

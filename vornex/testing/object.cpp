@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ostream>
 
 #include "testing/dx7_double.h"
 
@@ -188,6 +189,13 @@ void SlotTrap(Interface iface, int slot) {
                   << ") is not implemented by the DirectX 7 double";
     std::fflush(stdout);
     std::abort();
+}
+
+void PrintTo(const Call& call, std::ostream* os) {
+    *os << InterfaceName(call.iface) << "::" << call.method << "(";
+    for (size_t i = 0; i < call.args.size(); ++i)
+        *os << (i ? ", " : "") << "0x" << std::hex << call.args[i] << std::dec;
+    *os << ")";
 }
 
 void DoubleFailure(const std::string& message) { ADD_FAILURE() << "DirectX 7 double: " << message; }

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <iosfwd>
 #include <map>
 #include <string>
 #include <utility>
@@ -43,6 +44,9 @@ struct Call {
     std::string method;
     std::vector<uint32_t> args;
 };
+
+// "IDirect3DDevice7::SetRenderState(0x7, 0x1)", for GoogleTest's messages.
+void PrintTo(const Call& call, std::ostream* os);
 
 // The arguments of a call as 32-bit words.
 inline uint32_t Word(uint32_t v) { return v; }

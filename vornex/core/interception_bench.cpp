@@ -1,0 +1,93 @@
+// What an interceptor on the runtime's per-draw path costs, in instructions,
+// on the recording double. Not a test: tools/bench-interception.sh runs it
+// under callgrind, which counts every instruction between a zeroing and a
+// dump of its counters.
+//
+// For each of SetRenderState, SetTextureStageState and DrawIndexedPrimitiveVB
+// the same loop of calls through the device's method table runs twice: once
+// detached, when the table holds the device's own method (the original call),
+// and once attached, when it holds the interceptor. The dumps are named
+// "<method> original" and "<method> intercepted"; the difference of their
+// totals divided by the number of calls is the interceptor's cost per call.
+//
+// Without valgrind the client requests do nothing and the program only runs
+// the loops.
+//
+//   interception_bench [calls]     (default 100000)
+#include <valgrind/callgrind.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "core/attach.h"
+#include "testing/dx7_double.h"
+
+namespace {
+
+using namespace dx;
+
+// Each loop is its own function, called identically for both runs, so both
+// runs execute the same caller code and only the slot's target differs.
+// A state no lock can shield, and one that a lock could shield but none does.
+__attribute__((noinline)) void SetRenderStates(IDirect3DDevice7* device, DWORD renderState, int calls) {
+    for (int i = 0; i < calls; ++i) device->SetRenderState(renderState, i & 1);
+}
+
+__attribute__((noinline)) void SetStageStates(IDirect3DDevice7* device, int calls) {
+    for (int i = 0; i < calls; ++i) device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE + (i & 1));
+}
+
+struct Draw {
+    IDirect3DVertexBuffer7* vb;
+    WORD* indices;
+};
+
+__attribute__((noinline)) void DrawPrimitives(IDirect3DDevice7* device, const Draw& draw, int calls) {
+    for (int i = 0; i < calls; ++i) device->DrawIndexedPrimitiveVB(D3DPT_TRIANGLELIST, draw.vb, 0, 3, draw.indices, 3, 0);
+}
+
+template <class Loop>
+void Measure(vx::testing::Dx7Double& dx, const std::string& name, Loop loop) {
+    // A first run grows the double's call log; it is then emptied, keeping its
+    // capacity, so the measured run allocates the same in both cases.
+    loop();
+    dx.log.Clear();
+    CALLGRIND_ZERO_STATS;
+    loop();
+    CALLGRIND_DUMP_STATS_AT(name.c_str());
+    dx.log.Clear();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int calls = argc > 1 ? std::atoi(argv[1]) : 100000;
+    if (calls <= 0) {
+        std::fprintf(stderr, "usage: interception_bench [calls]\n");
+        return 2;
+    }
+
+    vx::testing::Dx7Double dx;
+    IDirect3DDevice7* device = dx.device->iface();
+    D3DVERTEXBUFFERDESC vbDesc = {sizeof vbDesc, 0, D3DFVF_XYZRHW | D3DFVF_DIFFUSE, 3};
+    IDirect3DVertexBuffer7* vb = nullptr;
+    if (dx.direct3D->iface()->CreateVertexBuffer(&vbDesc, &vb, 0) < 0) return 1;
+    WORD indices[3] = {0, 1, 2};
+    Draw draw{vb, indices};
+
+    for (bool attached : {false, true}) {
+        if (attached && SetSystemProperties(dx.direct3D->iface(), device, dx.directDraw->iface(), 1, 1) != 0) return 1;
+        const char* kind = attached ? " intercepted" : " original";
+        Measure(dx, std::string("SetRenderState") + kind,
+                [&] { SetRenderStates(device, D3DRENDERSTATE_FOGENABLE, calls); });
+        Measure(dx, std::string("SetRenderState(ZENABLE)") + kind,
+                [&] { SetRenderStates(device, D3DRENDERSTATE_ZENABLE, calls); });
+        Measure(dx, std::string("SetTextureStageState") + kind, [&] { SetStageStates(device, calls); });
+        Measure(dx, std::string("DrawIndexedPrimitiveVB") + kind, [&] { DrawPrimitives(device, draw, calls); });
+    }
+    RemoveSystemProperties();
+    vb->Release();
+    std::printf("calls %d\n", calls);
+    return 0;
+}
