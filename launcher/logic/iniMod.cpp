@@ -4,8 +4,7 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
+#include <cstdio>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -14,11 +13,9 @@
 namespace launcher::iniMod {
 namespace {
 
-// Blanks as the profile reader skips them: the C blanks, the DOS end-of-file
-// mark that some old files carry, and the no-break space of the ANSI code page.
-bool IsBlank(unsigned char c) {
-  return c == ' ' || (c >= '\t' && c <= '\r') || c == 0x1A || c == 0xA0;
-}
+// Blanks as the profile reader skips them: the C blanks and the DOS
+// end-of-file mark that some old files carry. The no-break space is text.
+bool IsBlank(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r') || c == 0x1A; }
 
 unsigned char Fold(unsigned char c) { return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c; }
 
@@ -60,16 +57,23 @@ std::string Deliver(const std::string& value) {
 // section or the key is missing, or when the key's line has no '='.
 std::optional<std::string> Lookup(const std::string& file, const std::string& section,
                                   const std::string& key) {
-  std::ifstream in(HostPath(file), std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // A file that cannot be read (a folder of that name, say) is no file.
+  std::FILE* f = std::fopen(HostPath(file).c_str(), "rb");
+  if (!f) return std::nullopt;
+  std::string text;
+  char chunk[4096];
+  for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;) text.append(chunk, n);
+  bool failed = std::ferror(f) != 0;
+  std::fclose(f);
+  if (failed) return std::nullopt;
   if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
 
-  const std::string wantSection = Trim(section), wantKey = Trim(key);
+  const std::string wantSection = Trim(UpToNul(section)), wantKey = Trim(UpToNul(key));
   bool inSection = false;
   std::size_t pos = 0;
   while (pos < text.size()) {
-    std::size_t nl = text.find('\n', pos);
+    // CR and LF both end a line, so a lone CR starts a new one.
+    std::size_t nl = text.find_first_of("\r\n", pos);
     std::size_t end = nl == std::string::npos ? text.size() : nl;
     std::string line = Trim(text.substr(pos, end - pos));
     pos = nl == std::string::npos ? text.size() : nl + 1;
@@ -80,7 +84,7 @@ std::optional<std::string> Lookup(const std::string& file, const std::string& se
       if (close != std::string::npos) {
         // Only the first section of that name is searched.
         if (inSection) return std::nullopt;
-        std::string name = UpToNul(line.substr(1, close - 1));
+        std::string name = Trim(UpToNul(line.substr(1, close - 1)));
         inSection = !name.empty() && SameName(name, wantSection);
         continue;
       }
@@ -101,8 +105,6 @@ std::optional<std::string> Lookup(const std::string& file, const std::string& se
 
 std::string ReadProfileString(const std::string& file, const std::string& section,
                               const std::string& key, const std::string& def) {
-  // An empty key name reads nothing, not even the default.
-  if (key.empty()) return std::string();
   std::optional<std::string> value = Lookup(file, section, key);
   if (value) return Deliver(*value);
   std::string d = UpToNul(def);
@@ -124,16 +126,21 @@ std::string ReadINI(const std::string& file, const std::string& section, const s
 #endif
 }
 
-std::vector<std::string> ReadList(const std::string& file, const std::string& section,
-                                  const std::string& prefix) {
+std::vector<std::string> ReadEntries(const std::function<std::string(const std::string&)>& readKey,
+                                     const std::string& prefix) {
   std::vector<std::string> entries;
   // The index is a 16-bit counter: a list holds at most 32768 entries.
   for (int i = 0; i <= 32767; ++i) {
-    std::string value = ReadINI(file, section, prefix + std::to_string(i) + "]", "");
+    std::string value = readKey(prefix + std::to_string(i) + "]");
     if (value.empty()) break;
     entries.push_back(value);
   }
   return entries;
+}
+
+std::vector<std::string> ReadList(const std::string& file, const std::string& section,
+                                  const std::string& prefix) {
+  return ReadEntries([&](const std::string& key) { return ReadINI(file, section, key, ""); }, prefix);
 }
 
 bool IsTrue(const std::string& value) { return SameName(value, "TRUE"); }

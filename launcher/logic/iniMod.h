@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,6 +31,11 @@ std::string ReadProfileString(const std::string& file, const std::string& sectio
 // the first missing or empty one.
 std::vector<std::string> ReadList(const std::string& file, const std::string& section,
                                   const std::string& prefix);
+
+// The enumeration behind ReadList over any source of values: readKey("Res[0]")
+// and so on, up to the first empty value or the last 16-bit index (32767).
+std::vector<std::string> ReadEntries(const std::function<std::string(const std::string&)>& readKey,
+                                     const std::string& prefix);
 
 // A "Disables" value switches its control off only when it reads TRUE in any case.
 bool IsTrue(const std::string& value);
