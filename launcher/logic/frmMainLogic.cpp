@@ -4,6 +4,7 @@
 #include <tuple>
 #include <utility>
 
+#include "ansiText.h"
 #include "hostpath.h"
 #include "iniMod.h"
 
@@ -11,12 +12,6 @@ namespace launcher {
 namespace {
 
 using iniMod::ReadINI;
-
-std::string Upper(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return s;
-}
 
 // Writes the whole text and closes the file; false when any of open, write or
 // close fails. A failed write leaves what was written in the file.
@@ -32,9 +27,10 @@ bool WriteFileText(const std::string& path, const std::string& text) {
 
 std::string BuildParameters(const Choice& choice) {
   // Only the first X divides; whatever stands around it goes to the game as is.
-  std::string res = Upper(choice.resolution);
+  auto isLead = ansiText::SystemLeadByte;
+  std::string res = ansiText::UpperAscii(choice.resolution, isLead);
   std::string width = "640", height = "480";
-  std::size_t x = res.find('X');
+  std::size_t x = ansiText::FindFirst(res, 'X', isLead);
   if (x != std::string::npos) {
     width = res.substr(0, x);
     height = res.substr(x + 1);

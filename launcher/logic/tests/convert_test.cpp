@@ -1,6 +1,7 @@
 // Value conversions of the launcher's files, and the path helpers.
 #include <gtest/gtest.h>
 
+#include "ansiText.h"
 #include "iniMod.h"
 #include "varMod.h"
 
@@ -97,6 +98,31 @@ TEST(PathParts, SplitAtTheLastBackslashOnly) {
     EXPECT_EQ(varMod::GetPathPart(c.path), c.pathPart) << c.path;
     EXPECT_EQ(varMod::GetFilePart(c.path), c.filePart) << c.path;
   }
+}
+
+// Lead bytes of the Japanese code page (932): a second byte may be '\\', 'X' or 'a'.
+bool ShiftJisLead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+bool SingleByte(unsigned char) { return false; }
+
+TEST(AnsiText, TwoByteCharactersAreNotSplit) {
+  const std::string hyo = "\x95\x5C";   // one character whose second byte is a backslash
+  const std::string su = "\x83\x58";    // one character whose second byte is an X
+  const std::string wideA = "\x82\x61"; // one character whose second byte is an a
+
+  EXPECT_EQ(ansiText::FindLast("C:\\Games\\" + hyo, '\\', ShiftJisLead), 8u);
+  EXPECT_EQ(ansiText::FindLast("C:\\Games\\" + hyo, '\\', SingleByte), 10u);
+  EXPECT_EQ(ansiText::FindLast(hyo + "\\g.exe", '\\', ShiftJisLead), 2u);
+  EXPECT_EQ(ansiText::FindLast(hyo, '\\', ShiftJisLead), std::string::npos);
+
+  EXPECT_EQ(ansiText::FindFirst(su + "800X600", 'X', ShiftJisLead), 5u);
+  EXPECT_EQ(ansiText::FindFirst(su + "800X600", 'X', SingleByte), 1u);
+  EXPECT_EQ(ansiText::FindFirst(su, 'X', ShiftJisLead), std::string::npos);
+
+  EXPECT_EQ(ansiText::UpperAscii(wideA + "800x600", ShiftJisLead), wideA + "800X600");
+  EXPECT_EQ(ansiText::UpperAscii(wideA + "800x600", SingleByte), "\x82" "A800X600");
+  // A lead byte at the very end has no second byte to skip.
+  EXPECT_EQ(ansiText::UpperAscii("ab\x95", ShiftJisLead), "AB\x95");
+  EXPECT_EQ(ansiText::FindLast("a\\\x95", '\\', ShiftJisLead), 1u);
 }
 
 }  // namespace
