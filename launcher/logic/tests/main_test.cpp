@@ -80,6 +80,21 @@ TEST_F(MainTest, ReadsEveryTextAndKeepsTheRunValues) {
   EXPECT_EQ(run.bannerColour, "&H000000FF");
 }
 
+TEST_F(MainTest, LauncherFolderWithBlanksAndEightBitLetters) {
+  // Every file is named from the launcher folder, whatever its name holds.
+  const std::string folder = "Jeux Vid\xE9o [x86]";
+  dir.MakeDir(folder);
+  dir.Write(folder + "\\Launcher.INI", "[Details]\r\nProgram Name=Caf\xE9 Racer\r\n");
+  dir.Write(folder + "\\Settings.INI", "[Settings]\r\nOption = 2\r\n");
+  logic.Form_Load(dir.Path(folder + "\\launcher.exe"));
+  EXPECT_EQ(logic.Run().launcherFolder, dir.Path(folder + "\\"));
+  EXPECT_EQ(w.c(C::lblProgName).caption, "Caf\xE9 Racer");
+  EXPECT_EQ(w.SelectedMode(), 3);
+  logic.ExitProg();
+  EXPECT_EQ(dir.Read(folder + "\\Settings.INI"),
+            "[Settings]\r\nOption = 2\r\nResIndex = -1\r\nBPPIndex = -1\r\nAdditional = 0\r\n");
+}
+
 TEST_F(MainTest, EmptyProgramNameIsNotTheDefault) {
   Load("[Details]\r\nProgram Name=\r\n");
   EXPECT_EQ(w.c(C::lblProgName).caption, "");
