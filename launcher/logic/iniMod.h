@@ -57,15 +57,12 @@ double OptionNumber(const std::string& text);
 // Empty when it is not one.
 std::optional<std::uint32_t> ToOleColour(const std::string& text);
 
-// An OLE colour as a COLORREF: 0x00BBGGRR as it stands, or 0x800000nn for
-// system colour nn, looked up with sysColour. Empty for anything else
-// (palette forms, an unknown system colour), which leaves the banner as it was.
-template <typename SysColour>
-std::optional<std::uint32_t> OleToColorRef(std::uint32_t ole, SysColour&& sysColour);
-
 // The last system colour index GetSysColor knows (COLOR_MENUBAR).
 constexpr int kLastSysColour = 30;
 
+// An OLE colour as a COLORREF: 0x00BBGGRR as it stands, or 0x800000nn for
+// system colour nn, looked up with sysColour. Empty for anything else
+// (palette forms, an unknown system colour), which leaves the banner as it was.
 template <typename SysColour>
 std::optional<std::uint32_t> OleToColorRef(std::uint32_t ole, SysColour&& sysColour) {
   if ((ole & 0xFF000000u) == 0) return ole;
