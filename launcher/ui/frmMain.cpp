@@ -86,17 +86,6 @@ std::string ModulePath() {
   }
 }
 
-// A drop-down list is created with the height of its open list; the closed
-// field's height follows its font. Make the closed field the design height.
-void SetClosedHeight(HWND combo, int wanted) {
-  RECT rc;
-  GetWindowRect(combo, &rc);
-  const int delta = wanted - (rc.bottom - rc.top);
-  const LRESULT item = SendMessageA(combo, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0);
-  if (delta != 0 && item != CB_ERR && item + delta > 0)
-    SendMessageA(combo, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), item + delta);
-}
-
 }  // namespace
 
 frmMain::frmMain(HINSTANCE instance)
@@ -139,14 +128,12 @@ void frmMain::CreateControls() {
     HWND parent = s.container == Container::Banner ? Control(MainControl::picTop) : hwnd_;
     const POINT origin = s.container == Container::Frame ? frame : POINT{0, 0};
     HFONT font = s.font == Font::Heading ? headingFont_ : defaultFont_;
-    HWND h = CreateChild(parent, twips_, s.cls, s.text, s.style, s.id, s.place, font, origin);
-    controls_[static_cast<size_t>(s.control)] = h;
-    if (s.control == MainControl::cboRes || s.control == MainControl::cboBPP) {
-      // Room for the open list below the closed field.
-      SetWindowPos(h, nullptr, 0, 0, twips_.X(s.place.width), twips_.Y(s.place.height) * 8,
-                   SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-      SetClosedHeight(h, twips_.Y(s.place.height));
-    }
+    // A drop-down list is created with the height of its open list; its
+    // closed field takes the height of its font, as in any Windows dialog.
+    TwipsRect place = s.place;
+    if (s.control == MainControl::cboRes || s.control == MainControl::cboBPP) place.height *= 8;
+    controls_[static_cast<size_t>(s.control)] =
+        CreateChild(parent, twips_, s.cls, s.text, s.style, s.id, place, font, origin);
   }
   // The fixed frame belongs beneath everything it frames.
   SetWindowPos(Control(MainControl::fCentre), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
@@ -279,7 +266,7 @@ void frmMain::OnCommand(int id, int code) {
       // A click toggles between unchecked and checked; greyed is set only
       // from the settings, and a click on it unchecks.
       const MainControl c = id == ids::chkAddit ? MainControl::chkAddit : MainControl::chkRem;
-      SetValue(c, Value(c) == Checked ? Unchecked : Checked);
+      SetValue(c, Value(c) == Unchecked ? Checked : Unchecked);
       break;
     }
     case ids::Option1:

@@ -1,0 +1,149 @@
+// Where launcher.exe puts its controls, and how its keyboard behaves, under
+// Wine: the design places in twips at the screen's DPI.
+#include <gtest/gtest.h>
+
+#include "../ui/controlIds.h"
+#include "harness.h"
+
+namespace {
+
+namespace ids = launcher::ids;
+using e2e::GameFolder;
+using e2e::Launcher;
+using e2e::TwipsX;
+using e2e::TwipsY;
+
+constexpr DWORD kWait = 10000;
+
+struct Place {
+  int id;
+  int container;  // 0: the window's client area; else the ID it sits in
+  int left, top, width, height;  // twips
+};
+
+// The main window's design table.
+const Place kMainPlaces[] = {
+    {ids::picTop, 0, 0, 0, 5955, 600},
+    {ids::lblProgName, ids::picTop, 615, 15, 5190, 360},
+    {ids::lblDetails, ids::picTop, 630, 360, 5190, 360},
+    {ids::imgCorner, ids::picTop, 60, 60, 525, 465},
+    {ids::fCentre, 0, 45, 645, 5865, 1395},
+    {ids::Option1, ids::fCentre, 120, 210, 1665, 240},
+    {ids::Option2, ids::fCentre, 120, 495, 2145, 240},
+    {ids::Option3, ids::fCentre, 120, 780, 2145, 240},
+    {ids::Label1, ids::fCentre, 2535, 285, 810, 225},
+    {ids::cboRes, ids::fCentre, 3405, 240, 2340, 315},
+    {ids::Label2, ids::fCentre, 2340, 660, 1005, 225},
+    {ids::cboBPP, ids::fCentre, 3405, 615, 2340, 315},
+    {ids::chkAddit, ids::fCentre, 120, 1080, 3105, 195},
+    {ids::chkRem, ids::fCentre, 3300, 990, 2430, 195},
+    {ids::Command1, 0, 60, 2115, 1380, 360},
+    {ids::Command2, 0, 1515, 2115, 1425, 360},
+    {ids::Command4, 0, 3015, 2115, 1410, 360},
+    {ids::Command3, 0, 4500, 2115, 1395, 360},
+};
+
+// A control's rectangle relative to its container's client area (the frame
+// is drawn on the window, so its controls are measured from its corner).
+RECT Relative(const Launcher& app, const Place& p) {
+  HWND h = app.Control(p.id);
+  RECT rc;
+  GetWindowRect(h, &rc);
+  HWND origin = p.container == 0 || p.container == ids::fCentre ? app.Main() : app.Control(p.container);
+  MapWindowPoints(nullptr, origin, reinterpret_cast<POINT*>(&rc), 2);
+  if (p.container == ids::fCentre) {
+    RECT frame;
+    GetWindowRect(app.Control(ids::fCentre), &frame);
+    MapWindowPoints(nullptr, app.Main(), reinterpret_cast<POINT*>(&frame), 2);
+    OffsetRect(&rc, -frame.left, -frame.top);
+  }
+  return rc;
+}
+
+TEST(Layout, MainWindowControlsSitAtTheirDesignPlaces) {
+  GameFolder game;
+  Launcher app(game);
+  for (const Place& p : kMainPlaces) {
+    SCOPED_TRACE("control " + std::to_string(p.id));
+    const RECT rc = Relative(app, p);
+    EXPECT_EQ(rc.left, TwipsX(p.left));
+    EXPECT_EQ(rc.top, TwipsY(p.top));
+    EXPECT_EQ(rc.right - rc.left, TwipsX(p.width));
+    // A closed drop-down list is as high as its font makes it.
+    const bool list = p.id == ids::cboRes || p.id == ids::cboBPP;
+    EXPECT_NEAR(rc.bottom - rc.top, TwipsY(p.height), list ? TwipsY(45) : 0);
+  }
+}
+
+TEST(Layout, MainWindowHasItsClientSizeInTheCentreOfTheScreen) {
+  GameFolder game;
+  Launcher app(game);
+  RECT client;
+  GetClientRect(app.Main(), &client);
+  EXPECT_EQ(client.right, TwipsX(5955));
+  EXPECT_EQ(client.bottom, TwipsY(2535));
+  RECT window;
+  GetWindowRect(app.Main(), &window);
+  EXPECT_NEAR((window.left + window.right) / 2, GetSystemMetrics(SM_CXSCREEN) / 2, 1);
+  EXPECT_NEAR((window.top + window.bottom) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, 1);
+  // A fixed dialog: no sizing border, no maximise box.
+  const LONG style = GetWindowLongA(app.Main(), GWL_STYLE);
+  EXPECT_FALSE(style & WS_THICKFRAME);
+  EXPECT_FALSE(style & WS_MAXIMIZEBOX);
+}
+
+// Tab moves along the controls in reading order; Enter and Space press the
+// focused button; Enter elsewhere presses "Launch Program"; Esc closes the
+// window through ExitProg, which saves.
+TEST(Keyboard, TabOrderAndKeysPressTheRightButton) {
+  const int tabOrder[] = {ids::Option1,  ids::cboRes,   ids::cboBPP,   ids::chkAddit, ids::chkRem,
+                          ids::Command1, ids::Command2, ids::Command4, ids::Command3};
+  struct Case {
+    int tabs;
+    UINT key;
+    bool gameStarts;
+  };
+  const Case cases[] = {
+      {8, VK_RETURN, false},  // Quit focused
+      {8, VK_SPACE, false},
+      {7, VK_SPACE, true},    // Launch Program focused
+      {7, VK_RETURN, true},
+      {0, VK_RETURN, true},   // the default button
+      {3, VK_ESCAPE, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("tabs " + std::to_string(c.tabs) + " key " + std::to_string(c.key));
+    GameFolder game;
+    game.Write("Launcher.INI", "[Details]\r\nExecutable=game.exe\r\n");
+    game.PutRecorder("game.exe");
+    Launcher app(game);
+    ASSERT_EQ(GetDlgCtrlID(app.Focus()), tabOrder[0]);
+    for (int i = 0; i < c.tabs; ++i) {
+      app.Press(VK_TAB);
+      ASSERT_TRUE(e2e::WaitFor([&] { return GetDlgCtrlID(app.Focus()) == tabOrder[i + 1]; }))
+          << "after " << i + 1 << " tabs the focus is on " << GetDlgCtrlID(app.Focus());
+    }
+    app.Press(c.key);
+    ASSERT_TRUE(app.WaitExit(kWait));
+    EXPECT_EQ(game.Recorded("game.exe", c.gameStarts ? kWait : 1000).empty(), !c.gameStarts);
+    EXPECT_TRUE(game.Read("Settings.INI"));
+  }
+}
+
+TEST(Keyboard, ArrowKeysMoveAmongTheWindowModes) {
+  GameFolder game;
+  Launcher app(game);
+  ASSERT_EQ(GetDlgCtrlID(app.Focus()), ids::Option1);
+  app.Press(VK_DOWN);
+  EXPECT_TRUE(e2e::WaitFor([&] { return GetDlgCtrlID(app.Focus()) == ids::Option2; }));
+  EXPECT_TRUE(e2e::WaitFor([&] { return app.Check(ids::Option2) == BST_CHECKED; }));
+  EXPECT_EQ(app.Check(ids::Option1), BST_UNCHECKED);
+  // The three modes are one tab stop: Tab leaves the group at once.
+  app.Press(VK_TAB);
+  EXPECT_TRUE(e2e::WaitFor([&] { return GetDlgCtrlID(app.Focus()) == ids::cboRes; }));
+  app.Close(app.Main());
+  ASSERT_TRUE(app.WaitExit(kWait));
+  EXPECT_EQ(game.Read("Settings.INI").value_or("").substr(0, 22), "[Settings]\r\nOption = 1");
+}
+
+}  // namespace
