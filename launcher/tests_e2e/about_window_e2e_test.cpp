@@ -2,6 +2,8 @@
 // and its layout on resize.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "../ui/controlIds.h"
 #include "harness.h"
 
@@ -35,6 +37,27 @@ void ExpectPlace(HWND control, int left, int top, int width, int height) {
   EXPECT_EQ(rc.bottom - rc.top, TwipsY(height));
 }
 
+// The About window's layout for a client area of w by h twips: the text
+// area fills the width down to the button, which keeps 20 twips below it
+// (h - 345 - 390 - 100 for the text, never below 0).
+void ExpectLayout(const Launcher& app, int w, int h) {
+  const int text = std::max(0, h - (345 + 390 + 100));
+  ExpectPlace(app.Control(ids::txtMain), 0, 420, w, text);
+  ExpectPlace(app.Control(ids::cmdClose), 15, text + 420 + 50, w - 25, 345);
+  ExpectPlace(app.Control(ids::aboutPicTop), 0, 0, w, 390);  // the banner follows the width
+}
+
+// The client area of a window in twips, as the launcher measures it.
+SIZE ClientTwips(HWND hwnd) {
+  RECT rc;
+  GetClientRect(hwnd, &rc);
+  HDC screen = GetDC(nullptr);
+  const SIZE s{MulDiv(rc.right, 1440, GetDeviceCaps(screen, LOGPIXELSX)),
+               MulDiv(rc.bottom, 1440, GetDeviceCaps(screen, LOGPIXELSY))};
+  ReleaseDC(nullptr, screen);
+  return s;
+}
+
 // Gives a window of another process a client area of w by h pixels.
 void SetClientSize(HWND hwnd, int w, int h) {
   RECT rc{0, 0, w, h};
@@ -66,25 +89,24 @@ TEST(AboutWindow, ShowsTheTextFileUnderTheBannerAndFollowsItsSize) {
   EXPECT_EQ(client.right, TwipsX(7680));
   EXPECT_EQ(client.bottom, TwipsY(5145));
   ExpectPlace(app.Control(ids::lblAbout), 75, 15, 4500, 360);
-  ExpectPlace(app.Control(ids::txtMain), 0, 420, 7680, 4310);
-  ExpectPlace(app.Control(ids::cmdClose), 15, 4780, 7655, 345);
+  if (TwipsY(1440) == 96) {
+    // At 96 DPI the first showing is exactly 7680 by 5145 twips: text area
+    // 7680 by 4310, button 7655 wide at 4780.
+    ExpectPlace(app.Control(ids::txtMain), 0, 420, 7680, 4310);
+    ExpectPlace(app.Control(ids::cmdClose), 15, 4780, 7655, 345);
+  }
+  ExpectLayout(app, ClientTwips(about).cx, ClientTwips(about).cy);
 
-  struct Size {
-    int w, h;  // client area, twips
-    int textHeight, buttonTop;
-  };
-  const Size sizes[] = {
-      {6000, 4500, 4500 - (345 + 390 + 100), 4500 - 835 + 420 + 50},
-      {3000, 600, 0, 470},  // too low for any text: height 0, button under it
-      {9000, 6000, 6000 - 835, 6000 - 835 + 470},
-  };
-  for (const Size& s : sizes) {
-    SCOPED_TRACE(std::to_string(s.w) + "x" + std::to_string(s.h));
-    SetClientSize(about, TwipsX(s.w), TwipsY(s.h));
-    ExpectPlace(app.Control(ids::txtMain), 0, 420, s.w, s.textHeight);
-    ExpectPlace(app.Control(ids::cmdClose), 15, s.buttonTop, s.w - 25, 345);
-    // The banner follows the width.
-    ExpectPlace(app.Control(ids::aboutPicTop), 0, 0, s.w, 390);
+  // Wider and higher, lower than the controls above and below the text (the
+  // text area shrinks to nothing), and back.
+  const SIZE sizes[] = {{6000, 4500}, {3000, 600}, {9000, 6000}, {7680, 5145}};
+  for (const SIZE& s : sizes) {
+    SCOPED_TRACE(std::to_string(s.cx) + "x" + std::to_string(s.cy));
+    SetClientSize(about, TwipsX(s.cx), TwipsY(s.cy));
+    const SIZE got = ClientTwips(about);
+    EXPECT_NEAR(got.cx, s.cx, 15);
+    EXPECT_NEAR(got.cy, s.cy, 15);
+    ExpectLayout(app, got.cx, got.cy);
   }
   app.Click(ids::Command3);
   EXPECT_TRUE(app.WaitExit(kWait));  // the About window closes with the launcher

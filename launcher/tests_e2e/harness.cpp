@@ -96,6 +96,9 @@ void RemoveTree(const std::string& path) {
 
 }  // namespace
 
+// The test measures in real pixels, as the DPI-aware launcher draws.
+const bool kDpiAware = SetProcessDPIAware() != 0;
+
 int TwipsX(int twips) { return MulDiv(twips, Dpi(LOGPIXELSX), 1440); }
 int TwipsY(int twips) { return MulDiv(twips, Dpi(LOGPIXELSY), 1440); }
 
@@ -268,14 +271,18 @@ HWND Launcher::WaitAbout(DWORD waitMs) const { return Poll(waitMs, [&] { return 
 bool Launcher::WaitExit(DWORD waitMs) const { return WaitForSingleObject(process_.hProcess, waitMs) == WAIT_OBJECT_0; }
 
 COLORREF Launcher::Pixel(HWND hwnd, int x, int y) const {
-  // Let the launcher finish painting first.
+  // Other tests' windows may share the virtual screen: keep the launcher's
+  // window on top while its pixel is read, and let it finish painting.
+  HWND top = GetAncestor(hwnd, GA_ROOT);
+  SetWindowPos(top, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   SendMessageA(hwnd, WM_NULL, 0, 0);
-  RedrawWindow(hwnd, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+  RedrawWindow(top, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
   POINT p{x, y};
   ClientToScreen(hwnd, &p);
   HDC screen = GetDC(nullptr);
   const COLORREF c = GetPixel(screen, p.x, p.y);
   ReleaseDC(nullptr, screen);
+  SetWindowPos(top, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   return c;
 }
 

@@ -147,3 +147,36 @@ TEST(Keyboard, ArrowKeysMoveAmongTheWindowModes) {
 }
 
 }  // namespace
+
+namespace {
+
+// Under run-at-dpi.sh the screen must really be at the DPI asked for, or the
+// layout tests above would only repeat the 96 DPI run.
+TEST(Dpi, ScreenIsAtTheDpiTheRunAskedFor) {
+  char wanted[16] = {};
+  if (!GetEnvironmentVariableA("GS_EXPECT_DPI", wanted, sizeof wanted)) GTEST_SKIP() << "no DPI asked for";
+  HDC screen = GetDC(nullptr);
+  EXPECT_EQ(GetDeviceCaps(screen, LOGPIXELSY), atoi(wanted));
+  ReleaseDC(nullptr, screen);
+  // And the launcher, being DPI aware, draws at it: its client area keeps its
+  // physical size of 5955 by 2535 twips.
+  GameFolder game;
+  Launcher app(game);
+  // The manifest declares the launcher DPI aware; an unaware program would
+  // be drawn at 96 DPI and stretched.
+  using GetContext = HANDLE(WINAPI*)(HWND);
+  using GetAwareness = int(WINAPI*)(HANDLE);
+  HMODULE user32 = GetModuleHandleA("user32.dll");
+  auto context = reinterpret_cast<GetContext>(
+      reinterpret_cast<void*>(GetProcAddress(user32, "GetWindowDpiAwarenessContext")));
+  auto awareness = reinterpret_cast<GetAwareness>(
+      reinterpret_cast<void*>(GetProcAddress(user32, "GetAwarenessFromDpiAwarenessContext")));
+  ASSERT_TRUE(context && awareness);
+  EXPECT_NE(awareness(context(app.Main())), 0) << "DPI_AWARENESS_UNAWARE";
+  RECT client;
+  GetClientRect(app.Main(), &client);
+  EXPECT_EQ(client.right, MulDiv(5955, atoi(wanted), 1440));
+  EXPECT_EQ(client.bottom, MulDiv(2535, atoi(wanted), 1440));
+}
+
+}  // namespace

@@ -51,8 +51,8 @@ bool frmAbout::Create(HINSTANCE instance) {
                           CW_USEDEFAULT, CW_USEDEFAULT, 100, 100, nullptr, nullptr, instance, this);
   if (!hwnd_) return false;
   defaultFont_ = CreateDefaultFont();
-  headingFont_ = CreatePointFont(twips_, "Arial", 15.75, true);
-  textFont_ = CreatePointFont(twips_, "Courier New", 9.75, false);
+  headingFont_ = CreatePointFont(twips_, "Arial", 15.75, true, VARIABLE_PITCH | FF_SWISS);
+  textFont_ = CreatePointFont(twips_, "Courier New", 9.75, false, FIXED_PITCH | FF_MODERN);
   textBack_ = CreateSolidBrush(GetSysColor(COLOR_WINDOW));
 
   picTop_ = CreateChild(hwnd_, twips_, kBannerClass, "", 0, ids::aboutPicTop, kPicTop, nullptr);

@@ -110,7 +110,7 @@ bool frmMain::Open(int showCommand) {
                           CW_USEDEFAULT, 100, 100, nullptr, nullptr, instance_, this);
   if (!hwnd_) return false;
   defaultFont_ = CreateDefaultFont();
-  headingFont_ = CreatePointFont(twips_, "Arial", 15.75, true);
+  headingFont_ = CreatePointFont(twips_, "Arial", 15.75, true, VARIABLE_PITCH | FF_SWISS);
   CreateControls();
 
   logic_.Form_Load(ModulePath());

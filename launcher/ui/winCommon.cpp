@@ -29,12 +29,12 @@ HWND CreateChild(HWND parent, const Twips& t, const char* cls, const char* text,
   return hwnd;
 }
 
-HFONT CreatePointFont(const Twips& t, const char* face, double points, bool bold) {
+HFONT CreatePointFont(const Twips& t, const char* face, double points, bool bold, BYTE pitchAndFamily) {
   // Character height in pixels from the point size: negative asks for the
   // em height rather than the cell height, as point sizes mean.
   const int height = -static_cast<int>(points * t.DpiY() / 72.0 + 0.5);
   return CreateFontA(height, 0, 0, 0, bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                     OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, face);
+                     OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, pitchAndFamily, face);
 }
 
 HFONT CreateDefaultFont() {

@@ -40,7 +40,9 @@ HWND CreateChild(HWND parent, const Twips& t, const char* cls, const char* text,
                  const TwipsRect& r, HFONT font, POINT origin = {0, 0}, DWORD exStyle = 0);
 
 // Font of the given face and point size (e.g. 15.75) at the display's DPI.
-HFONT CreatePointFont(const Twips& t, const char* face, double points, bool bold);
+// pitchAndFamily (FF_SWISS, FIXED_PITCH | FF_MODERN, ...) guides the choice
+// of a substitute on a system without that face.
+HFONT CreatePointFont(const Twips& t, const char* face, double points, bool bold, BYTE pitchAndFamily);
 // The system's message font, the default for controls without a named font.
 HFONT CreateDefaultFont();
 
