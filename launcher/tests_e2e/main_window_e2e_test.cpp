@@ -281,19 +281,64 @@ TEST(MainWindow, AboutMessageShowsAndChangesNothing) {
   EXPECT_TRUE(app.WaitExit(kWait));
 }
 
-TEST(MainWindow, GameInASubFolderStartsThereWithItsBareName) {
-  GameFolder game;
-  game.MakeFolder("Bin");
-  game.Write("Launcher.INI", Ini({"[Details]", "Executable=Bin\\game.exe"}));
-  game.PutRecorder("Bin\\game.exe");
-  Launcher app(game);
-  app.Click(ids::Command4);
-  ASSERT_TRUE(app.WaitExit(kWait));
-  const auto recorded = game.Recorded("Bin\\game.exe", kWait);
-  ASSERT_EQ(recorded.size(), 3u);
-  EXPECT_EQ(recorded[0], game.Path() + "Bin\\game.exe");
-  EXPECT_EQ(recorded[2], game.Path() + "Bin");
-  EXPECT_EQ(Parameters(recorded), "/TYPE0 /WIDTH640 /HEIGHT480 /BPP /ADDIT0");
+// The game's folder becomes the current directory, whatever its name.
+TEST(MainWindow, GameInASubFolderStartsWithThatFolderCurrent) {
+  const char* const folders[] = {"Bin", "Game Files", "Spi\xe9l"};
+  for (const char* folder : folders) {
+    SCOPED_TRACE(folder);
+    GameFolder game;
+    game.MakeFolder(folder);
+    const std::string exe = std::string(folder) + "\\game.exe";
+    game.Write("Launcher.INI", "[Details]\r\nExecutable=" + exe + "\r\n");
+    game.PutRecorder(exe);
+    Launcher app(game);
+    app.Click(ids::Command4);
+    ASSERT_TRUE(app.WaitExit(kWait));
+    const auto recorded = game.Recorded(exe, kWait);
+    ASSERT_EQ(recorded.size(), 3u);
+    EXPECT_EQ(recorded[0], game.Path() + exe);
+    EXPECT_EQ(recorded[2], game.Path() + folder);
+    EXPECT_EQ(Parameters(recorded), "/TYPE0 /WIDTH640 /HEIGHT480 /BPP /ADDIT0");
+  }
+}
+
+// Every way of closing the main window runs ExitProg: the choice is saved
+// and the launcher ends, the About window with it.
+TEST(MainWindow, EveryWayOfClosingSavesTheChoice) {
+  struct Case {
+    const char* how;
+    void (*close)(const Launcher&);
+  };
+  const Case cases[] = {
+      {"Quit", [](const Launcher& a) { a.Click(ids::Command3); }},
+      {"close box", [](const Launcher& a) { a.Close(a.Main()); }},
+      {"system menu", [](const Launcher& a) { PostMessageA(a.Main(), WM_SYSCOMMAND, SC_CLOSE, 0); }},
+      {"Esc",  // the first closes the About window, which has the focus
+       [](const Launcher& a) {
+         a.Press(VK_ESCAPE);
+         e2e::WaitFor([&] { return !a.About(); });
+         a.Press(VK_ESCAPE);
+       }},
+      {"end of session",
+       [](const Launcher& a) {
+         if (SendMessageA(a.Main(), WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF))
+           SendMessageA(a.Main(), WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    GameFolder game;
+    game.Write("Launcher.INI", WithLists({"[Details]", "About=readme.txt"}));
+    game.Write("readme.txt", "text\r\n");
+    Launcher app(game);
+    app.Click(ids::Command2);
+    ASSERT_TRUE(app.WaitAbout(kWait));
+    app.Select(ids::cboBPP, 1);
+    app.Click(ids::Option2);
+    c.close(app);
+    ASSERT_TRUE(app.WaitExit(kWait));
+    EXPECT_EQ(game.Read("Settings.INI"), Settings(1, 0, 1, 0));
+  }
 }
 
 // A bare name handed to the shell would find a same-named program along the

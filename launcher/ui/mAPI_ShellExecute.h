@@ -12,8 +12,8 @@ namespace launcher::mAPI_ShellExecute {
 // A bare name handed to the shell is looked up along the search path, where
 // the launcher's own folder comes before the current directory, so a
 // same-named program elsewhere could start instead of the game. file is
-// therefore taken as relative to the current directory and passed as a full
-// path: the named file there starts, or nothing does.
+// therefore resolved against the current directory (a full path stays as it
+// is) and handed over as a full path: the named file starts, or nothing does.
 void ShellRun(const std::string& file, const std::string& parameters);
 
 // The full path ShellRun hands to the shell for file; empty when file is
