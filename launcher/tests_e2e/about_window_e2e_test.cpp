@@ -134,7 +134,11 @@ TEST(AboutWindow, OpenedAfreshItReadsTheFileAgainButNotWhileOpen) {
   } closers[] = {
       {"close button", [](const Launcher& a, HWND) { a.Click(ids::cmdClose); }},
       {"close box", [](const Launcher& a, HWND w) { a.Close(w); }},
-      {"Esc", [](const Launcher& a, HWND) { a.Press(VK_ESCAPE); }},
+      {"Esc",
+       [](const Launcher& a, HWND w) {
+         a.Activate(w);
+         a.Press(VK_ESCAPE);
+       }},
   };
   int version = 2;
   for (const auto& closer : closers) {

@@ -178,7 +178,23 @@ Launcher::Launcher(const GameFolder& folder) {
     Fail("cannot start launcher.exe");
   WaitForInputIdle(process_.hProcess, 10000);
   main_ = Poll(15000, [&] { return FindTopLevel(process_.dwProcessId, "frmMain"); });
-  if (!main_) Fail("launcher.exe showed no main window");
+  if (!main_) {
+    // The destructor does not run for a half-made object: end it here.
+    DWORD code = STILL_ACTIVE;
+    GetExitCodeProcess(process_.hProcess, &code);
+    TerminateProcess(process_.hProcess, 99);
+    CloseHandle(process_.hThread);
+    CloseHandle(process_.hProcess);
+    Fail("launcher.exe showed no main window (exit code " + std::to_string(code) + ")");
+  }
+}
+
+bool Launcher::Activate(HWND window) const {
+  // Other tests' programs share the virtual screen and may hold the
+  // foreground; keys go to the active window's focus.
+  if (!window) window = main_;
+  SetForegroundWindow(window);
+  return WaitFor([&] { return Focus() != nullptr && GetAncestor(Focus(), GA_ROOT) == window; });
 }
 
 Launcher::~Launcher() {

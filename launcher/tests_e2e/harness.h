@@ -14,6 +14,18 @@
 
 namespace e2e {
 
+// Polls cond until it holds, up to waitMs; its last answer. Clicks and keys
+// are posted, and the launcher handles them in its own time.
+template <typename F>
+bool WaitFor(F cond, DWORD waitMs = 5000) {
+  const DWORD start = GetTickCount();
+  while (!cond()) {
+    if (GetTickCount() - start > waitMs) return cond();
+    Sleep(20);
+  }
+  return true;
+}
+
 // The folder of the running test program (where launcher.exe and
 // recorder.exe were built), with a final backslash.
 std::string ProgramFolder();
@@ -70,6 +82,9 @@ class Launcher {
   // Clicks a button as the mouse would; returns at once (a click may open a
   // modal message box).
   void Click(int id) const;
+  // Brings a window of the launcher (the main window by default) to the
+  // foreground; true once one of its controls has the focus.
+  bool Activate(HWND window = nullptr) const;
   // Posts a key press (down and up) to the control that has the focus.
   void Press(UINT vk) const;
   HWND Focus() const;
@@ -92,18 +107,6 @@ class Launcher {
   PROCESS_INFORMATION process_{};
   HWND main_ = nullptr;
 };
-
-// Polls cond until it holds, up to waitMs; its last answer. Clicks and keys
-// are posted, and the launcher handles them in its own time.
-template <typename F>
-bool WaitFor(F cond, DWORD waitMs = 5000) {
-  const DWORD start = GetTickCount();
-  while (!cond()) {
-    if (GetTickCount() - start > waitMs) return cond();
-    Sleep(20);
-  }
-  return true;
-}
 
 // Twips to pixels at the screen's DPI, as the launcher converts them.
 int TwipsX(int twips);

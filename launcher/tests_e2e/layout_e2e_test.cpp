@@ -117,6 +117,7 @@ TEST(Keyboard, TabOrderAndKeysPressTheRightButton) {
     game.Write("Launcher.INI", "[Details]\r\nExecutable=game.exe\r\n");
     game.PutRecorder("game.exe");
     Launcher app(game);
+    ASSERT_TRUE(app.Activate());
     ASSERT_EQ(GetDlgCtrlID(app.Focus()), tabOrder[0]);
     for (int i = 0; i < c.tabs; ++i) {
       app.Press(VK_TAB);
@@ -133,6 +134,7 @@ TEST(Keyboard, TabOrderAndKeysPressTheRightButton) {
 TEST(Keyboard, ArrowKeysMoveAmongTheWindowModes) {
   GameFolder game;
   Launcher app(game);
+  ASSERT_TRUE(app.Activate());
   ASSERT_EQ(GetDlgCtrlID(app.Focus()), ids::Option1);
   app.Press(VK_DOWN);
   EXPECT_TRUE(e2e::WaitFor([&] { return GetDlgCtrlID(app.Focus()) == ids::Option2; }));

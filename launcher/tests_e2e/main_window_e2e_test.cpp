@@ -315,8 +315,10 @@ TEST(MainWindow, EveryWayOfClosingSavesTheChoice) {
       {"system menu", [](const Launcher& a) { PostMessageA(a.Main(), WM_SYSCOMMAND, SC_CLOSE, 0); }},
       {"Esc",  // the first closes the About window, which has the focus
        [](const Launcher& a) {
+         a.Activate(a.About());
          a.Press(VK_ESCAPE);
          e2e::WaitFor([&] { return !a.About(); });
+         a.Activate();
          a.Press(VK_ESCAPE);
        }},
       {"end of session",
@@ -335,6 +337,8 @@ TEST(MainWindow, EveryWayOfClosingSavesTheChoice) {
     ASSERT_TRUE(app.WaitAbout(kWait));
     app.Select(ids::cboBPP, 1);
     app.Click(ids::Option2);
+    // A sent message overtakes posted ones: let the click land first.
+    ASSERT_TRUE(e2e::WaitFor([&] { return app.Check(ids::Option2) == BST_CHECKED; }));
     c.close(app);
     ASSERT_TRUE(app.WaitExit(kWait));
     EXPECT_EQ(game.Read("Settings.INI"), Settings(1, 0, 1, 0));
