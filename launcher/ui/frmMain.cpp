@@ -15,7 +15,7 @@ namespace {
 enum class Container { Window, Banner, Frame };
 enum class Font { Default, Heading };
 
-struct ControlSpec {
+struct ControlDesign {
   MainControl control;
   int id;
   Container container;
@@ -32,7 +32,7 @@ constexpr TwipsRect kFrame{45, 645, 5865, 1395};
 // Creation order is tab order. Each control that is not a radio button
 // starts a group of its own, so the arrow keys move only among the three
 // window modes. The frame comes last: it lies beneath the controls it frames.
-const ControlSpec kControls[] = {
+const ControlDesign kControls[] = {
     {MainControl::picTop, ids::picTop, Container::Window, kBannerClass, "", 0, {0, 0, 5955, 600}, Font::Default},
     {MainControl::imgCorner, ids::imgCorner, Container::Banner, kPictureClass, "", 0, {60, 60, 525, 465},
      Font::Default},
@@ -124,7 +124,7 @@ bool frmMain::Open(int showCommand) {
 
 void frmMain::CreateControls() {
   const POINT frame{twips_.X(kFrame.left), twips_.Y(kFrame.top)};
-  for (const ControlSpec& s : kControls) {
+  for (const ControlDesign& s : kControls) {
     HWND parent = s.container == Container::Banner ? Control(MainControl::picTop) : hwnd_;
     const POINT origin = s.container == Container::Frame ? frame : POINT{0, 0};
     HFONT font = s.font == Font::Heading ? headingFont_ : defaultFont_;

@@ -203,7 +203,8 @@ void SetBannerColour(HWND banner, COLORREF colour) {
   DeleteObject(b->brush);
   b->brush = brush;
   b->colour = colour;
-  InvalidateRect(banner, nullptr, TRUE);
+  // The labels and the picture paint their background in the strip's colour.
+  RedrawWindow(banner, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
 }
 
 COLORREF BannerColour(HWND banner) {
