@@ -182,3 +182,35 @@ TEST(Dpi, ScreenIsAtTheDpiTheRunAskedFor) {
 }
 
 }  // namespace
+
+namespace {
+
+// The window modes are one tab stop, and it is the selected mode; with that
+// one disabled, the first enabled mode; with all three disabled, Tab skips
+// the group. The first tab stop takes the focus when the window opens.
+TEST(Keyboard, FirstFocusIsTheSelectedEnabledMode) {
+  struct Case {
+    const char* launcherIni;
+    const char* settingsIni;
+    int focus;
+  };
+  const Case cases[] = {
+      {"", "", ids::Option1},
+      {"", "[Settings]\r\nOption=2\r\n", ids::Option3},
+      {"[Disables]\r\nDisableFullscreen=true\r\n", "", ids::Option2},
+      {"[Disables]\r\nDisableFullscreen=true\r\nDisableScaled=true\r\nDisableStatic=true\r\n", "", ids::cboRes},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.launcherIni) + c.settingsIni);
+    GameFolder game;
+    game.Write("Launcher.INI", c.launcherIni);
+    game.Write("Settings.INI", c.settingsIni);
+    Launcher app(game);
+    ASSERT_TRUE(app.Activate());
+    EXPECT_EQ(GetDlgCtrlID(app.Focus()), c.focus);
+    app.Click(ids::Command3);
+    EXPECT_TRUE(app.WaitExit(kWait));
+  }
+}
+
+}  // namespace
