@@ -82,7 +82,7 @@ TEST(MainWindow, BothFilesMissingShowsTheDefaultsAndQuitSavesThem) {
 
 TEST(MainWindow, ShowsLauncherIniAndStartsTheGameWithTheChoice) {
   GameFolder game;
-  game.Write("Launcher.INI", WithLists({"[Details]", "Program Name=Test Game", "Build=#0042", "Version=2.10",
+  game.Write("Launcher.INI", WithLists({"[Details]", "Program Name=Test Game \xc9" "dition", "Build=#0042", "Version=2.10",
                                          "Email=play@example.com", "Executable=game.exe",
                                          "Banner Colour=&H00204080", "Title=Test Launcher",
                                          "Frame=Display", "Additional Option Name=Shadows"}));
@@ -90,7 +90,7 @@ TEST(MainWindow, ShowsLauncherIniAndStartsTheGameWithTheChoice) {
   Launcher app(game);
 
   EXPECT_EQ(app.Text(app.Main()), "Test Launcher");
-  EXPECT_EQ(app.Text(ids::lblProgName), "Test Game");
+  EXPECT_EQ(app.Text(ids::lblProgName), "Test Game \xc9" "dition");
   EXPECT_EQ(app.Text(ids::lblDetails), "Version 2.10  Build #0042  Email: play@example.com");
   EXPECT_EQ(app.Text(ids::fCentre), "Display");
   EXPECT_EQ(app.Text(ids::chkAddit), "Shadows");
@@ -126,6 +126,9 @@ TEST(MainWindow, ParameterStringReachesTheGameUnchanged) {
       {"800 x 600", "16 bit", ids::Option3, false, "/TYPE2 /WIDTH800  /HEIGHT 600 /BPP16 bit /ADDIT0"},
       {"800", "x16", ids::Option1, false, "/TYPE0 /WIDTH640 /HEIGHT480 /BPPx16 /ADDIT0"},
       {"x600", "16", ids::Option1, false, "/TYPE0 /WIDTH /HEIGHT600 /BPP16 /ADDIT0"},
+      // 8-bit text passes through the ANSI code page unchanged.
+      {"1280x1024 \xb7 60 Hz", "32 \xb2", ids::Option1, false,
+       "/TYPE0 /WIDTH1280 /HEIGHT1024 \xb7 60 HZ /BPP32 \xb2 /ADDIT0"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.expected);
