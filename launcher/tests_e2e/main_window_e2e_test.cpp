@@ -377,6 +377,7 @@ TEST(MainWindow, CornerPictureShowsAtItsOwnSize) {
   };
   const Case cases[] = {
       {"corner.bmp", e2e::SolidBitmap(24, 20, RGB(255, 0, 0)), true, 24, 20, RGB(255, 0, 0)},
+      {"corner.ico", e2e::SolidIcon(16, RGB(255, 0, 255)), true, 16, 16, RGB(255, 0, 255)},
       {"corner.gif", e2e::kBlueGif8x6, true, 8, 6, RGB(0, 0, 255)},
       {"corner.jpg", e2e::kGreenJpeg8x8, true, 8, 8, RGB(0, 255, 0)},
       {"corner.bmp", "not a picture", false, 0, 0, RGB(128, 128, 128)},

@@ -34,6 +34,33 @@ inline std::string SolidBitmap(int width, int height, COLORREF colour) {
   return bytes;
 }
 
+// An icon file with one 32-bit image of one colour, fully opaque.
+inline std::string SolidIcon(int size, COLORREF colour) {
+  const int maskStride = ((size + 31) / 32) * 4;
+  BITMAPINFOHEADER info{};
+  info.biSize = sizeof info;
+  info.biWidth = size;
+  info.biHeight = size * 2;  // colour image and mask, one above the other
+  info.biPlanes = 1;
+  info.biBitCount = 32;
+  const DWORD imageBytes = static_cast<DWORD>(sizeof info + size * size * 4 + maskStride * size);
+  std::string bytes;
+  auto put16 = [&](unsigned v) { bytes += static_cast<char>(v & 0xFF), bytes += static_cast<char>(v >> 8); };
+  auto put32 = [&](DWORD v) { put16(v & 0xFFFF), put16(v >> 16); };
+  put16(0), put16(1), put16(1);  // reserved, type icon, one image
+  bytes += static_cast<char>(size), bytes += static_cast<char>(size), bytes += '\0', bytes += '\0';
+  put16(1), put16(32), put32(imageBytes), put32(6 + 16);  // planes, bits, size, offset
+  bytes.append(reinterpret_cast<const char*>(&info), sizeof info);
+  for (int i = 0; i < size * size; ++i) {
+    bytes += static_cast<char>(GetBValue(colour));
+    bytes += static_cast<char>(GetGValue(colour));
+    bytes += static_cast<char>(GetRValue(colour));
+    bytes += static_cast<char>(0xFF);
+  }
+  bytes.append(static_cast<size_t>(maskStride * size), '\0');  // mask: every pixel shown
+  return bytes;
+}
+
 // An 8 by 6 GIF, all pure blue (made with ImageMagick).
 inline const std::string kBlueGif8x6(
     "\x47\x49\x46\x38\x39\x61\x08\x00\x06\x00\xf0\x00\x00\x00\x00\xff\x00\x00"
