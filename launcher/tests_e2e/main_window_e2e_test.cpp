@@ -112,6 +112,28 @@ TEST(MainWindow, ShowsLauncherIniAndStartsTheGameWithTheChoice) {
   EXPECT_EQ(game.Read("Settings.INI"), Settings(0, 1, 0, 0));
 }
 
+// "Banner Colour" in its forms, as the strip shows it (away from its labels).
+TEST(MainWindow, BannerTakesTheColourInEachOfItsForms) {
+  struct Case {
+    const char* value;
+    COLORREF shown;
+  };
+  const Case cases[] = {
+      {"255", RGB(255, 0, 0)},                     // decimal: red is the low byte
+      {"&H8000000F", GetSysColor(COLOR_BTNFACE)},  // a system colour
+      {"grey-blue", RGB(128, 128, 128)},           // not a number: the design grey
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    GameFolder game;
+    game.Write("Launcher.INI", "[Details]\r\nBanner Colour=" + std::string(c.value) + "\r\n");
+    Launcher app(game);
+    EXPECT_EQ(app.Pixel(app.Control(ids::picTop), e2e::TwipsX(5880), e2e::TwipsY(300)), c.shown);
+    app.Click(ids::Command3);
+    EXPECT_TRUE(app.WaitExit(kWait));
+  }
+}
+
 // The parameter string for the chosen entries, as the game receives it.
 TEST(MainWindow, ParameterStringReachesTheGameUnchanged) {
   struct Case {
