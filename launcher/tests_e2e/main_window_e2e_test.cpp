@@ -1,5 +1,6 @@
 // launcher.exe's main window under Wine, worked from outside: what it shows
-// for given INI files, what the game receives, what Settings.INI holds after.
+// for given INI files (MainWindow), what the game receives (GameStart), what
+// Settings.INI holds after.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -80,7 +81,7 @@ TEST(MainWindow, BothFilesMissingShowsTheDefaultsAndQuitSavesThem) {
   EXPECT_EQ(game.Read("Settings.INI"), Settings(0, -1, -1, 0));
 }
 
-TEST(MainWindow, ShowsLauncherIniAndStartsTheGameWithTheChoice) {
+TEST(GameStart, ShowsLauncherIniAndStartsTheGameWithTheChoice) {
   GameFolder game;
   game.Write("Launcher.INI", WithLists({"[Details]", "Program Name=Test Game \xc9" "dition", "Build=#0042", "Version=2.10",
                                          "Email=play@example.com", "Executable=game.exe",
@@ -135,7 +136,7 @@ TEST(MainWindow, BannerTakesTheColourInEachOfItsForms) {
 }
 
 // The parameter string for the chosen entries, as the game receives it.
-TEST(MainWindow, ParameterStringReachesTheGameUnchanged) {
+TEST(GameStart, ParameterStringReachesTheGameUnchanged) {
   struct Case {
     const char* res;
     const char* bpp;
@@ -165,7 +166,7 @@ TEST(MainWindow, ParameterStringReachesTheGameUnchanged) {
   }
 }
 
-TEST(MainWindow, EmptyListsAndStaticWindowGiveTheDefaultSize) {
+TEST(GameStart, EmptyListsAndStaticWindowGiveTheDefaultSize) {
   GameFolder game;
   game.Write("Launcher.INI", Ini({"[Details]", "Executable=game.exe"}));
   game.PutRecorder("game.exe");
@@ -191,7 +192,7 @@ TEST(MainWindow, RememberedChoiceIsShownAndWrittenBack) {
 }
 
 // "Disables" against the remembered choice, and what launching passes.
-TEST(MainWindow, DisablesSwitchControlsOffAndTheStartStillPassesTheirState) {
+TEST(GameStart, DisablesSwitchControlsOffAndTheStartStillPassesTheirState) {
   struct Case {
     const char* name;
     std::vector<const char*> disables;
@@ -307,7 +308,7 @@ TEST(MainWindow, AboutMessageShowsAndChangesNothing) {
 }
 
 // The game's folder becomes the current directory, whatever its name.
-TEST(MainWindow, GameInASubFolderStartsWithThatFolderCurrent) {
+TEST(GameStart, GameInASubFolderStartsWithThatFolderCurrent) {
   const char* const folders[] = {"Bin", "Game Files", "Spi\xe9l"};
   for (const char* folder : folders) {
     SCOPED_TRACE(folder);
@@ -373,7 +374,7 @@ TEST(MainWindow, EveryWayOfClosingSavesTheChoice) {
 // A bare name handed to the shell would find a same-named program along the
 // search path (the launcher's own folder first); the launcher starts only the
 // named file in the game's folder, or nothing.
-TEST(MainWindow, StartsNothingWhenTheGameIsNotWhereItIsNamed) {
+TEST(GameStart, StartsNothingWhenTheGameIsNotWhereItIsNamed) {
   const char* const executables[] = {"Missing\\game.exe", "Bin\\game.exe", "Bin\\", ""};
   for (const char* exe : executables) {
     SCOPED_TRACE(exe);
