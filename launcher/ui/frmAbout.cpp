@@ -30,17 +30,28 @@ void frmAbout::Show(HINSTANCE instance, const varMod::RunValues& run, Platform& 
   }
   auto* about = new frmAbout(platform);
   if (!about->Create(instance)) {
+    if (about->hwnd_) DestroyWindow(about->hwnd_);
     delete about;
     return;
   }
+  // From here on the window owns the object and frees it when it is destroyed.
+  about->ownedByWindow_ = true;
   g_current = about;
+  const HWND hwnd = about->hwnd_;
   about->logic_.Form_Load(run);
-  // The load sequence may have shown a message box; the window opens anyway.
-  if (!about->hwnd_) return;
+  // The load sequence may have shown a message box, and the launcher may have
+  // ended meanwhile (the session ending); otherwise the window opens anyway.
+  if (g_current != about || !IsWindow(hwnd)) return;
   // Sizing it runs the layout for the first showing.
-  CentreOnScreen(about->hwnd_, about->twips_.X(kClient.width), about->twips_.Y(kClient.height));
-  ShowWindow(about->hwnd_, SW_SHOW);
+  CentreOnScreen(hwnd, about->twips_.X(kClient.width), about->twips_.Y(kClient.height));
+  ShowWindow(hwnd, SW_SHOW);
   SetFocus(about->cmdClose_);
+}
+
+frmAbout::~frmAbout() {
+  for (HGDIOBJ o : {static_cast<HGDIOBJ>(defaultFont_), static_cast<HGDIOBJ>(headingFont_),
+                    static_cast<HGDIOBJ>(textFont_), static_cast<HGDIOBJ>(textBack_)})
+    if (o) DeleteObject(o);
 }
 
 bool frmAbout::Create(HINSTANCE instance) {
@@ -137,11 +148,9 @@ LRESULT frmAbout::Handle(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     case WM_NCDESTROY: {
       const LRESULT r = DefDlgProcA(hwnd, msg, wp, lp);
+      hwnd_ = nullptr;
       if (g_current == this) g_current = nullptr;
-      for (HGDIOBJ o : {static_cast<HGDIOBJ>(defaultFont_), static_cast<HGDIOBJ>(headingFont_),
-                        static_cast<HGDIOBJ>(textFont_), static_cast<HGDIOBJ>(textBack_)})
-        if (o) DeleteObject(o);
-      delete this;
+      if (ownedByWindow_) delete this;
       return r;
     }
     default:

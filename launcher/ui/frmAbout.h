@@ -26,7 +26,8 @@ class frmAbout final : public AboutWindow {
   void Move(AboutControl c, int left, int top, int width, int height) override;
 
  private:
-  frmAbout(Platform& platform) : logic_(*this, platform) {}
+  explicit frmAbout(Platform& platform) : logic_(*this, platform) {}
+  ~frmAbout();
   bool Create(HINSTANCE instance);
   template <typename T>
   friend LRESULT CALLBACK DialogThunk(HWND, UINT, WPARAM, LPARAM);
@@ -43,6 +44,7 @@ class frmAbout final : public AboutWindow {
   HFONT textFont_ = nullptr;
   HFONT defaultFont_ = nullptr;
   HBRUSH textBack_ = nullptr;
+  bool ownedByWindow_ = false;  // set once the window is made: it deletes this
   frmAboutLogic logic_;
 };
 
