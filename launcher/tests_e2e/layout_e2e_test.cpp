@@ -214,3 +214,24 @@ TEST(Keyboard, FirstFocusIsTheSelectedEnabledMode) {
 }
 
 }  // namespace
+
+namespace {
+
+// Space on a focused check box toggles it, as a click does; what Esc then
+// saves shows the new state.
+TEST(Keyboard, SpaceTogglesTheFocusedCheckBox) {
+  GameFolder game;
+  Launcher app(game);
+  ASSERT_TRUE(app.Activate());
+  ASSERT_EQ(app.Check(ids::chkAddit), BST_UNCHECKED);
+  for (int i = 0; i < 3; ++i) app.Press(VK_TAB);
+  ASSERT_TRUE(e2e::WaitFor([&] { return GetDlgCtrlID(app.Focus()) == ids::chkAddit; }));
+  app.Press(VK_SPACE);
+  EXPECT_TRUE(e2e::WaitFor([&] { return app.Check(ids::chkAddit) == BST_CHECKED; }));
+  app.Press(VK_ESCAPE);
+  ASSERT_TRUE(app.WaitExit(kWait));
+  EXPECT_EQ(game.Read("Settings.INI"),
+            "[Settings]\r\nOption = 0\r\nResIndex = -1\r\nBPPIndex = -1\r\nAdditional = 1\r\n");
+}
+
+}  // namespace
