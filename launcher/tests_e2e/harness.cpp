@@ -1,0 +1,313 @@
+#include "harness.h"
+
+#include <shellapi.h>
+
+#include <stdexcept>
+
+namespace e2e {
+
+namespace {
+
+void Fail(const std::string& what) { throw std::runtime_error(what + " (error " + std::to_string(GetLastError()) + ")"); }
+
+std::string ClassOf(HWND hwnd) {
+  char cls[64] = {};
+  GetClassNameA(hwnd, cls, sizeof cls);
+  return cls;
+}
+
+DWORD ProcessOf(HWND hwnd) {
+  DWORD pid = 0;
+  GetWindowThreadProcessId(hwnd, &pid);
+  return pid;
+}
+
+struct TopLevelQuery {
+  DWORD pid;
+  const char* cls;
+  HWND found;
+};
+
+BOOL CALLBACK MatchTopLevel(HWND hwnd, LPARAM lp) {
+  auto* q = reinterpret_cast<TopLevelQuery*>(lp);
+  if (ProcessOf(hwnd) == q->pid && IsWindowVisible(hwnd) && ClassOf(hwnd) == q->cls) {
+    q->found = hwnd;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+// A visible top-level window of process pid with class cls.
+HWND FindTopLevel(DWORD pid, const char* cls) {
+  TopLevelQuery q{pid, cls, nullptr};
+  EnumWindows(MatchTopLevel, reinterpret_cast<LPARAM>(&q));
+  return q.found;
+}
+
+struct ChildQuery {
+  int id;
+  HWND found;
+};
+
+BOOL CALLBACK MatchChild(HWND hwnd, LPARAM lp) {
+  auto* q = reinterpret_cast<ChildQuery*>(lp);
+  if (GetDlgCtrlID(hwnd) == q->id) {
+    q->found = hwnd;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+// The descendant of root with the given control ID.
+HWND FindDescendant(HWND root, int id) {
+  ChildQuery q{id, nullptr};
+  EnumChildWindows(root, MatchChild, reinterpret_cast<LPARAM>(&q));
+  return q.found;
+}
+
+template <typename F>
+auto Poll(DWORD waitMs, F f) -> decltype(f()) {
+  const DWORD start = GetTickCount();
+  for (;;) {
+    if (auto r = f()) return r;
+    if (GetTickCount() - start > waitMs) return f();
+    Sleep(20);
+  }
+}
+
+int Dpi(int index) {
+  HDC screen = GetDC(nullptr);
+  const int dpi = GetDeviceCaps(screen, index);
+  ReleaseDC(nullptr, screen);
+  return dpi;
+}
+
+void RemoveTree(const std::string& path) {
+  // SHFileOperation wants a double-zero-terminated list.
+  std::string from = path;
+  if (!from.empty() && from.back() == '\\') from.pop_back();
+  from.push_back('\0');
+  SHFILEOPSTRUCTA op{};
+  op.wFunc = FO_DELETE;
+  op.pFrom = from.c_str();
+  op.fFlags = FOF_NO_UI;
+  SHFileOperationA(&op);
+}
+
+}  // namespace
+
+// The test measures in real pixels, as the DPI-aware launcher draws.
+const bool kDpiAware = SetProcessDPIAware() != 0;
+
+int TwipsX(int twips) { return MulDiv(twips, Dpi(LOGPIXELSX), 1440); }
+int TwipsY(int twips) { return MulDiv(twips, Dpi(LOGPIXELSY), 1440); }
+
+std::string ProgramFolder() {
+  char buf[MAX_PATH * 4];
+  const DWORD n = GetModuleFileNameA(nullptr, buf, sizeof buf);
+  std::string path(buf, n);
+  return path.substr(0, path.rfind('\\') + 1);
+}
+
+GameFolder::GameFolder() {
+  char temp[MAX_PATH];
+  GetTempPathA(sizeof temp, temp);
+  static int serial = 0;
+  for (int attempt = 0; attempt < 1000 && path_.empty(); ++attempt) {
+    const std::string p = std::string(temp) + "launcher-e2e-" + std::to_string(GetCurrentProcessId()) + "-" +
+                          std::to_string(++serial) + "\\";
+    if (CreateDirectoryA(p.c_str(), nullptr)) path_ = p;
+  }
+  if (path_.empty()) Fail("cannot make a game folder");
+  if (!CopyFileA((ProgramFolder() + "launcher.exe").c_str(), (path_ + "launcher.exe").c_str(), FALSE))
+    Fail("cannot copy launcher.exe");
+}
+
+GameFolder::~GameFolder() { RemoveTree(path_); }
+
+void GameFolder::Write(const std::string& name, const std::string& bytes) const {
+  HANDLE f = CreateFileA((path_ + name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                         nullptr);
+  if (f == INVALID_HANDLE_VALUE) Fail("cannot write " + name);
+  DWORD written = 0;
+  WriteFile(f, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+  CloseHandle(f);
+  if (written != bytes.size()) Fail("short write of " + name);
+}
+
+std::optional<std::string> GameFolder::Read(const std::string& name) const {
+  HANDLE f = CreateFileA((path_ + name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (f == INVALID_HANDLE_VALUE) return std::nullopt;
+  std::string bytes;
+  char buf[4096];
+  DWORD got = 0;
+  while (ReadFile(f, buf, sizeof buf, &got, nullptr) && got > 0) bytes.append(buf, got);
+  CloseHandle(f);
+  return bytes;
+}
+
+void GameFolder::MakeFolder(const std::string& name) const {
+  if (!CreateDirectoryA((path_ + name).c_str(), nullptr)) Fail("cannot make folder " + name);
+}
+
+void GameFolder::PutRecorder(const std::string& name) const {
+  if (!CopyFileA((ProgramFolder() + "recorder.exe").c_str(), (path_ + name).c_str(), FALSE))
+    Fail("cannot copy recorder.exe to " + name);
+}
+
+std::vector<std::string> GameFolder::Recorded(const std::string& name, DWORD waitMs) const {
+  const std::optional<std::string> text =
+      Poll(waitMs, [&] { return Read(name + ".txt"); });
+  std::vector<std::string> lines;
+  if (!text) return lines;
+  size_t start = 0;
+  for (size_t end; (end = text->find("\r\n", start)) != std::string::npos; start = end + 2)
+    lines.push_back(text->substr(start, end - start));
+  return lines;
+}
+
+Launcher::Launcher(const GameFolder& folder) {
+  STARTUPINFOA si{};
+  si.cb = sizeof si;
+  std::string command = "\"" + folder.Path() + "launcher.exe\"";
+  // Started from the test's own folder: the launcher must find its files
+  // through its own path, never through the current directory.
+  const std::string cwd = ProgramFolder();
+  if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, cwd.c_str(), &si, &process_))
+    Fail("cannot start launcher.exe");
+  WaitForInputIdle(process_.hProcess, 10000);
+  main_ = Poll(15000, [&] { return FindTopLevel(process_.dwProcessId, "frmMain"); });
+  if (!main_) {
+    // The destructor does not run for a half-made object: end it here.
+    DWORD code = STILL_ACTIVE;
+    GetExitCodeProcess(process_.hProcess, &code);
+    TerminateProcess(process_.hProcess, 99);
+    CloseHandle(process_.hThread);
+    CloseHandle(process_.hProcess);
+    Fail("launcher.exe showed no main window (exit code " + std::to_string(code) + ")");
+  }
+}
+
+bool Launcher::Activate(HWND window) const {
+  // Other tests' programs share the virtual screen and may hold the
+  // foreground; keys go to the active window's focus.
+  if (!window) window = main_;
+  SetForegroundWindow(window);
+  return WaitFor([&] { return Focus() != nullptr && GetAncestor(Focus(), GA_ROOT) == window; });
+}
+
+Launcher::~Launcher() {
+  if (WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT) {
+    TerminateProcess(process_.hProcess, 99);
+    WaitForSingleObject(process_.hProcess, 5000);
+  }
+  CloseHandle(process_.hThread);
+  CloseHandle(process_.hProcess);
+}
+
+HWND Launcher::About() const { return FindTopLevel(process_.dwProcessId, "frmAbout"); }
+
+HWND Launcher::Control(int id) const {
+  if (HWND h = FindDescendant(main_, id)) return h;
+  if (HWND about = About()) return FindDescendant(about, id);
+  return nullptr;
+}
+
+std::string Launcher::Text(HWND hwnd) const {
+  // WM_GETTEXT is marshalled across processes; GetWindowText is not for
+  // child windows.
+  const LRESULT n = SendMessageA(hwnd, WM_GETTEXTLENGTH, 0, 0);
+  std::string text(static_cast<size_t>(n) + 1, '\0');
+  const LRESULT got = SendMessageA(hwnd, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(&text[0]));
+  text.resize(static_cast<size_t>(got));
+  return text;
+}
+
+bool Launcher::Enabled(int id) const { return IsWindowEnabled(Control(id)) != 0; }
+
+int Launcher::Check(int id) const { return static_cast<int>(SendMessageA(Control(id), BM_GETCHECK, 0, 0)); }
+
+std::vector<std::string> Launcher::Items(int id) const {
+  HWND h = Control(id);
+  std::vector<std::string> items;
+  const LRESULT count = SendMessageA(h, CB_GETCOUNT, 0, 0);
+  for (LRESULT i = 0; i < count; ++i) {
+    // The ANSI CB_GETLBTEXT brings only the first character across processes
+    // under Wine; the wide one brings the whole entry.
+    const LRESULT n = SendMessageW(h, CB_GETLBTEXTLEN, i, 0);
+    std::wstring wide(static_cast<size_t>(n) + 1, L'\0');
+    const LRESULT got = SendMessageW(h, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(&wide[0]));
+    wide.resize(got > 0 ? static_cast<size_t>(got) : 0);
+    std::string text(wide.size() * 2 + 1, '\0');
+    const int bytes = WideCharToMultiByte(CP_ACP, 0, wide.c_str(), static_cast<int>(wide.size()), &text[0],
+                                          static_cast<int>(text.size()), nullptr, nullptr);
+    text.resize(static_cast<size_t>(bytes > 0 ? bytes : 0));
+    items.push_back(text);
+  }
+  return items;
+}
+
+int Launcher::Selected(int id) const { return static_cast<int>(SendMessageA(Control(id), CB_GETCURSEL, 0, 0)); }
+
+void Launcher::Select(int id, int index) const { SendMessageA(Control(id), CB_SETCURSEL, index, 0); }
+
+void Launcher::Click(int id) const { PostMessageA(Control(id), BM_CLICK, 0, 0); }
+
+HWND Launcher::Focus() const {
+  GUITHREADINFO info{};
+  info.cbSize = sizeof info;
+  return GetGUIThreadInfo(process_.dwThreadId, &info) ? info.hwndFocus : nullptr;
+}
+
+void Launcher::Press(UINT vk) const {
+  HWND target = Focus();
+  if (!target) target = main_;
+  const UINT scan = MapVirtualKeyA(vk, MAPVK_VK_TO_VSC);
+  PostMessageA(target, WM_KEYDOWN, vk, 1 | (scan << 16));
+  PostMessageA(target, WM_KEYUP, vk, 1 | (scan << 16) | (1u << 30) | (1u << 31));
+}
+
+void Launcher::Close(HWND hwnd) const { PostMessageA(hwnd, WM_CLOSE, 0, 0); }
+
+std::optional<MessageBoxSeen> Launcher::WaitMessageBox(DWORD waitMs) const {
+  HWND box = Poll(waitMs, [&] { return FindTopLevel(process_.dwProcessId, "#32770"); });
+  if (!box) return std::nullopt;
+  // The text is the static control 0xFFFF.
+  return MessageBoxSeen{box, Text(box), Text(GetDlgItem(box, 0xFFFF))};
+}
+
+void Launcher::Dismiss(const MessageBoxSeen& box) const {
+  PostMessageA(box.hwnd, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  Poll(5000, [&] { return !IsWindow(box.hwnd); });
+}
+
+HWND Launcher::WaitAbout(DWORD waitMs) const { return Poll(waitMs, [&] { return About(); }); }
+
+bool Launcher::WaitExit(DWORD waitMs) const { return WaitForSingleObject(process_.hProcess, waitMs) == WAIT_OBJECT_0; }
+
+COLORREF Launcher::Pixel(HWND hwnd, int x, int y) const {
+  // Other tests' windows may share the virtual screen: keep the launcher's
+  // window on top while its pixel is read, and let it finish painting.
+  HWND top = GetAncestor(hwnd, GA_ROOT);
+  SetWindowPos(top, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  SendMessageA(hwnd, WM_NULL, 0, 0);
+  RedrawWindow(top, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  POINT p{x, y};
+  ClientToScreen(hwnd, &p);
+  HDC screen = GetDC(nullptr);
+  const COLORREF c = GetPixel(screen, p.x, p.y);
+  ReleaseDC(nullptr, screen);
+  SetWindowPos(top, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  return c;
+}
+
+RECT Launcher::PlaceInParent(HWND hwnd) const {
+  RECT rc;
+  GetWindowRect(hwnd, &rc);
+  HWND parent = GetParent(hwnd);
+  MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&rc), 2);
+  return rc;
+}
+
+}  // namespace e2e

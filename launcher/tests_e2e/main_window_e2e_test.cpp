@@ -1,0 +1,431 @@
+// launcher.exe's main window under Wine, worked from outside: what it shows
+// for given INI files (MainWindow), what the game receives (GameStart), what
+// Settings.INI holds after.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "../ui/controlIds.h"
+#include "harness.h"
+#include "pictures.h"
+
+namespace {
+
+namespace ids = launcher::ids;
+using e2e::GameFolder;
+using e2e::Launcher;
+
+constexpr DWORD kWait = 10000;
+
+// INI text from lines, each ended with CR LF as the launcher's files are.
+std::string Ini(std::initializer_list<const char*> lines) {
+  std::string text;
+  for (const char* l : lines) text += std::string(l) + "\r\n";
+  return text;
+}
+
+std::string Settings(int option, int res, int bpp, int addit) {
+  return "[Settings]\r\nOption = " + std::to_string(option) + "\r\nResIndex = " + std::to_string(res) +
+         "\r\nBPPIndex = " + std::to_string(bpp) + "\r\nAdditional = " + std::to_string(addit) + "\r\n";
+}
+
+// The parameters the game got: its command line after the program part.
+std::string Parameters(const std::vector<std::string>& recorded) {
+  if (recorded.size() < 2) return "<not started>";
+  const std::string& line = recorded[1];
+  size_t end = line[0] == '"' ? line.find('"', 1) + 1 : line.find(' ');
+  if (end == std::string::npos || end >= line.size()) return "";
+  return line.substr(end + 1);
+}
+
+// Clicks "Launch Program" and returns the parameters the game received.
+std::string LaunchGame(const Launcher& app, const GameFolder& game) {
+  app.Click(ids::Command4);
+  if (!app.WaitExit(kWait)) return "<launcher still running>";
+  return Parameters(game.Recorded("game.exe", kWait));
+}
+
+const char* const kTwoLists[] = {"[Resolutions]", "Res[0]=640x480", "Res[1]=800x600", "Res[2]=1024x768",
+                                  "[BitsPerPixel]", "BPP[0]=16", "BPP[1]=32"};
+
+std::string WithLists(std::initializer_list<const char*> details) {
+  std::string text = Ini(details);
+  for (const char* l : kTwoLists) text += std::string(l) + "\r\n";
+  return text;
+}
+
+TEST(MainWindow, BothFilesMissingShowsTheDefaultsAndQuitSavesThem) {
+  GameFolder game;
+  Launcher app(game);
+
+  EXPECT_EQ(app.Text(app.Main()), "Ziv Launcher V1.00");
+  EXPECT_EQ(app.Text(ids::lblProgName), "Ziv Program");
+  EXPECT_EQ(app.Text(ids::lblDetails), "Version 1.00  Build #0001  Email: -");
+  EXPECT_EQ(app.Text(ids::fCentre), "Program Settings");
+  EXPECT_EQ(app.Text(ids::chkAddit), "Additional Option Unavailable");
+  EXPECT_EQ(app.Pixel(app.Control(ids::picTop), e2e::TwipsX(5880), e2e::TwipsY(300)), RGB(128, 128, 128));
+  EXPECT_TRUE(app.Items(ids::cboRes).empty());
+  EXPECT_TRUE(app.Items(ids::cboBPP).empty());
+  EXPECT_EQ(app.Selected(ids::cboRes), -1);
+  EXPECT_EQ(app.Check(ids::Option1), BST_CHECKED);
+  EXPECT_EQ(app.Check(ids::Option2), BST_UNCHECKED);
+  EXPECT_EQ(app.Check(ids::Option3), BST_UNCHECKED);
+  EXPECT_EQ(app.Check(ids::chkAddit), BST_UNCHECKED);
+  EXPECT_EQ(app.Check(ids::chkRem), BST_CHECKED);
+  for (int id : {ids::Option1, ids::Option2, ids::Option3, ids::chkAddit, ids::chkRem, ids::Command1,
+                 ids::Command2, ids::Command3, ids::Command4})
+    EXPECT_TRUE(app.Enabled(id)) << id;
+
+  app.Click(ids::Command3);
+  ASSERT_TRUE(app.WaitExit(kWait));
+  EXPECT_EQ(game.Read("Settings.INI"), Settings(0, -1, -1, 0));
+}
+
+TEST(GameStart, ShowsLauncherIniAndStartsTheGameWithTheChoice) {
+  GameFolder game;
+  game.Write("Launcher.INI", WithLists({"[Details]", "Program Name=Test Game \xc9" "dition", "Build=#0042", "Version=2.10",
+                                         "Email=play@example.com", "Executable=game.exe",
+                                         "Banner Colour=&H00204080", "Title=Test Launcher",
+                                         "Frame=Display", "Additional Option Name=Shadows"}));
+  game.PutRecorder("game.exe");
+  Launcher app(game);
+
+  EXPECT_EQ(app.Text(app.Main()), "Test Launcher");
+  EXPECT_EQ(app.Text(ids::lblProgName), "Test Game \xc9" "dition");
+  EXPECT_EQ(app.Text(ids::lblDetails), "Version 2.10  Build #0042  Email: play@example.com");
+  EXPECT_EQ(app.Text(ids::fCentre), "Display");
+  EXPECT_EQ(app.Text(ids::chkAddit), "Shadows");
+  // &H00204080: red 0x80, green 0x40, blue 0x20.
+  EXPECT_EQ(app.Pixel(app.Control(ids::picTop), e2e::TwipsX(5880), e2e::TwipsY(300)), RGB(0x80, 0x40, 0x20));
+  EXPECT_EQ(app.Items(ids::cboRes), (std::vector<std::string>{"640x480", "800x600", "1024x768"}));
+  EXPECT_EQ(app.Items(ids::cboBPP), (std::vector<std::string>{"16", "32"}));
+  EXPECT_EQ(app.Selected(ids::cboRes), 0);
+  EXPECT_EQ(app.Selected(ids::cboBPP), 0);
+
+  app.Select(ids::cboRes, 1);
+  app.Click(ids::Command4);
+  ASSERT_TRUE(app.WaitExit(kWait));
+  const auto recorded = game.Recorded("game.exe", kWait);
+  ASSERT_EQ(recorded.size(), 3u);
+  EXPECT_EQ(recorded[0], game.Path() + "game.exe");
+  EXPECT_EQ(Parameters(recorded), "/TYPE0 /WIDTH800 /HEIGHT600 /BPP16 /ADDIT0");
+  EXPECT_EQ(recorded[2] + "\\", game.Path());
+  EXPECT_EQ(game.Read("Settings.INI"), Settings(0, 1, 0, 0));
+}
+
+// "Banner Colour" in its forms, as the strip shows it (away from its labels).
+TEST(MainWindow, BannerTakesTheColourInEachOfItsForms) {
+  struct Case {
+    const char* value;
+    COLORREF shown;
+  };
+  const Case cases[] = {
+      {"255", RGB(255, 0, 0)},                     // decimal: red is the low byte
+      {"&H8000000F", GetSysColor(COLOR_BTNFACE)},  // a system colour
+      {"grey-blue", RGB(128, 128, 128)},           // not a number: the design grey
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    GameFolder game;
+    game.Write("Launcher.INI", "[Details]\r\nBanner Colour=" + std::string(c.value) + "\r\n");
+    Launcher app(game);
+    EXPECT_EQ(app.Pixel(app.Control(ids::picTop), e2e::TwipsX(5880), e2e::TwipsY(300)), c.shown);
+    app.Click(ids::Command3);
+    EXPECT_TRUE(app.WaitExit(kWait));
+  }
+}
+
+// The parameter string for the chosen entries, as the game receives it.
+TEST(GameStart, ParameterStringReachesTheGameUnchanged) {
+  struct Case {
+    const char* res;
+    const char* bpp;
+    int option;  // control ID clicked
+    bool addit;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"1024x768", "32", ids::Option2, true, "/TYPE1 /WIDTH1024 /HEIGHT768 /BPP32 /ADDIT1"},
+      {"800 x 600", "16 bit", ids::Option3, false, "/TYPE2 /WIDTH800  /HEIGHT 600 /BPP16 bit /ADDIT0"},
+      {"800", "x16", ids::Option1, false, "/TYPE0 /WIDTH640 /HEIGHT480 /BPPx16 /ADDIT0"},
+      {"x600", "16", ids::Option1, false, "/TYPE0 /WIDTH /HEIGHT600 /BPP16 /ADDIT0"},
+      // 8-bit text passes through the ANSI code page unchanged.
+      {"1280x1024 \xb7 60 Hz", "32 \xb2", ids::Option1, false,
+       "/TYPE0 /WIDTH1280 /HEIGHT1024 \xb7 60 HZ /BPP32 \xb2 /ADDIT0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expected);
+    GameFolder game;
+    game.Write("Launcher.INI", "[Details]\r\nExecutable=game.exe\r\n[Resolutions]\r\nRes[0]=" + std::string(c.res) +
+                                   "\r\n[BitsPerPixel]\r\nBPP[0]=" + c.bpp + "\r\n");
+    game.Write("Settings.INI", Settings(0, 0, 0, c.addit ? 1 : 0));
+    game.PutRecorder("game.exe");
+    Launcher app(game);
+    app.Click(c.option);
+    EXPECT_EQ(LaunchGame(app, game), c.expected);
+  }
+}
+
+TEST(GameStart, EmptyListsAndStaticWindowGiveTheDefaultSize) {
+  GameFolder game;
+  game.Write("Launcher.INI", Ini({"[Details]", "Executable=game.exe"}));
+  game.PutRecorder("game.exe");
+  Launcher app(game);
+  app.Click(ids::Option3);
+  EXPECT_EQ(LaunchGame(app, game), "/TYPE2 /WIDTH640 /HEIGHT480 /BPP /ADDIT0");
+  EXPECT_EQ(game.Read("Settings.INI"), Settings(2, -1, -1, 0));
+}
+
+TEST(MainWindow, RememberedChoiceIsShownAndWrittenBack) {
+  GameFolder game;
+  game.Write("Launcher.INI", WithLists({"[Details]"}));
+  game.Write("Settings.INI", Ini({"[Settings]", "Option = 2", "ResIndex = 2", "BPPIndex = 1", "Additional = 2"}));
+  Launcher app(game);
+  EXPECT_EQ(app.Check(ids::Option3), BST_CHECKED);
+  EXPECT_EQ(app.Check(ids::Option1), BST_UNCHECKED);
+  EXPECT_EQ(app.Selected(ids::cboRes), 2);
+  EXPECT_EQ(app.Selected(ids::cboBPP), 1);
+  EXPECT_EQ(app.Check(ids::chkAddit), BST_INDETERMINATE);
+  app.Close(app.Main());
+  ASSERT_TRUE(app.WaitExit(kWait));
+  EXPECT_EQ(game.Read("Settings.INI"), Settings(2, 2, 1, 2));
+}
+
+// "Disables" against the remembered choice, and what launching passes.
+TEST(GameStart, DisablesSwitchControlsOffAndTheStartStillPassesTheirState) {
+  struct Case {
+    const char* name;
+    std::vector<const char*> disables;
+    const char* settings;  // Option, Additional
+    std::vector<int> disabled;
+    int selectedMode;
+    int additState;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"fullscreen off, remembered 0", {"DisableFullscreen=True"}, "Option = 0\r\nAdditional = 0",
+       {ids::Option1}, ids::Option2, BST_UNCHECKED, "/TYPE1 /WIDTH640 /HEIGHT480 /BPP16 /ADDIT0"},
+      {"all modes off", {"DisableFullscreen=true", "DisableScaled=TRUE", "DisableStatic=tRuE"},
+       "Option = 2\r\nAdditional = 0", {ids::Option1, ids::Option2, ids::Option3}, ids::Option2, BST_UNCHECKED,
+       "/TYPE1 /WIDTH640 /HEIGHT480 /BPP16 /ADDIT0"},
+      {"addition off but remembered checked", {"DisableAddition=true", "DisableAbout=true"},
+       "Option = 1\r\nAdditional = 1", {ids::chkAddit, ids::Command2}, ids::Option2, BST_CHECKED,
+       "/TYPE1 /WIDTH640 /HEIGHT480 /BPP16 /ADDIT1"},
+      {"1 and Yes are not true", {"DisableAbout=1", "DisableStatic=Yes", "DisableScaled= True "},
+       "Option = 2\r\nAdditional = 0", {ids::Option2}, ids::Option3, BST_UNCHECKED,
+       "/TYPE2 /WIDTH640 /HEIGHT480 /BPP16 /ADDIT0"},
+  };
+  const int all[] = {ids::Option1, ids::Option2, ids::Option3, ids::chkAddit, ids::chkRem, ids::Command2};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GameFolder game;
+    std::string ini = "[Details]\r\nExecutable=game.exe\r\n[Resolutions]\r\nRes[0]=640x480\r\n"
+                      "[BitsPerPixel]\r\nBPP[0]=16\r\n[Disables]\r\n";
+    for (const char* d : c.disables) ini += std::string(d) + "\r\n";
+    game.Write("Launcher.INI", ini);
+    game.Write("Settings.INI", "[Settings]\r\n" + std::string(c.settings) + "\r\n");
+    game.PutRecorder("game.exe");
+    Launcher app(game);
+    for (int id : all) {
+      const bool off = std::find(c.disabled.begin(), c.disabled.end(), id) != c.disabled.end();
+      EXPECT_EQ(app.Enabled(id), !off) << "control " << id;
+    }
+    for (int mode : {ids::Option1, ids::Option2, ids::Option3})
+      EXPECT_EQ(app.Check(mode), mode == c.selectedMode ? BST_CHECKED : BST_UNCHECKED) << "mode " << mode;
+    EXPECT_EQ(app.Check(ids::chkAddit), c.additState);
+    EXPECT_EQ(LaunchGame(app, game), c.expected);
+  }
+}
+
+TEST(MainWindow, SaveSettingsDisabledStillSavesOnExit) {
+  GameFolder game;
+  game.Write("Launcher.INI", Ini({"[Disables]", "DisableSaveSettings=TRUE"}));
+  Launcher app(game);
+  EXPECT_FALSE(app.Enabled(ids::chkRem));
+  EXPECT_EQ(app.Check(ids::chkRem), BST_CHECKED);
+  app.Click(ids::Option2);
+  app.Click(ids::Command3);
+  ASSERT_TRUE(app.WaitExit(kWait));
+  EXPECT_EQ(game.Read("Settings.INI"), Settings(1, -1, -1, 0));
+}
+
+TEST(MainWindow, UncheckedRememberLeavesSettingsIniAsItWas) {
+  GameFolder game;
+  const std::string before = "[Settings]\nOption=1\n; kept byte for byte\n";
+  game.Write("Settings.INI", before);
+  Launcher app(game);
+  EXPECT_EQ(app.Check(ids::Option2), BST_CHECKED);
+  app.Click(ids::chkRem);
+  app.Click(ids::Option3);
+  app.Click(ids::Command3);
+  ASSERT_TRUE(app.WaitExit(kWait));
+  EXPECT_EQ(game.Read("Settings.INI"), before);
+}
+
+TEST(MainWindow, CheckBoxesToggleBetweenUncheckedAndChecked) {
+  GameFolder game;
+  game.Write("Settings.INI", Ini({"[Settings]", "Additional = 2"}));
+  Launcher app(game);
+  ASSERT_EQ(app.Check(ids::chkAddit), BST_INDETERMINATE);
+  const int expected[] = {BST_UNCHECKED, BST_CHECKED, BST_UNCHECKED};
+  for (int state : expected) {
+    app.Click(ids::chkAddit);
+    EXPECT_TRUE(e2e::WaitFor([&] { return app.Check(ids::chkAddit) == state; })) << "wanted " << state;
+  }
+  app.Click(ids::Command3);
+  ASSERT_TRUE(app.WaitExit(kWait));
+  EXPECT_EQ(game.Read("Settings.INI"), Settings(0, -1, -1, 0));
+}
+
+TEST(MainWindow, FailedSaveIsReportedAndTheLauncherStillEnds) {
+  GameFolder game;
+  game.MakeFolder("Settings.INI");  // a folder cannot be opened for writing
+  Launcher app(game);
+  app.Click(ids::Command3);
+  const auto box = app.WaitMessageBox(kWait);
+  ASSERT_TRUE(box);
+  EXPECT_EQ(box->caption, "ZivLauncher V1.00");
+  EXPECT_EQ(box->text, "Unable to save settings!");
+  EXPECT_FALSE(app.WaitExit(0));
+  app.Dismiss(*box);
+  EXPECT_TRUE(app.WaitExit(kWait));
+}
+
+TEST(MainWindow, AboutMessageShowsAndChangesNothing) {
+  GameFolder game;
+  Launcher app(game);
+  app.Click(ids::Command1);
+  const auto box = app.WaitMessageBox(kWait);
+  ASSERT_TRUE(box);
+  EXPECT_EQ(box->caption, "About ZivLauncher");
+  EXPECT_EQ(box->text.substr(0, 19), "ZivLauncher V1.00\r\n");
+  EXPECT_EQ(std::count(box->text.begin(), box->text.end(), '\n'), 2);
+  app.Dismiss(*box);
+  EXPECT_FALSE(app.WaitExit(500));
+  EXPECT_FALSE(game.Read("Settings.INI"));
+  app.Click(ids::Command3);
+  EXPECT_TRUE(app.WaitExit(kWait));
+}
+
+// The game's folder becomes the current directory, whatever its name.
+TEST(GameStart, GameInASubFolderStartsWithThatFolderCurrent) {
+  const char* const folders[] = {"Bin", "Game Files", "Spi\xe9l"};
+  for (const char* folder : folders) {
+    SCOPED_TRACE(folder);
+    GameFolder game;
+    game.MakeFolder(folder);
+    const std::string exe = std::string(folder) + "\\game.exe";
+    game.Write("Launcher.INI", "[Details]\r\nExecutable=" + exe + "\r\n");
+    game.PutRecorder(exe);
+    Launcher app(game);
+    app.Click(ids::Command4);
+    ASSERT_TRUE(app.WaitExit(kWait));
+    const auto recorded = game.Recorded(exe, kWait);
+    ASSERT_EQ(recorded.size(), 3u);
+    EXPECT_EQ(recorded[0], game.Path() + exe);
+    EXPECT_EQ(recorded[2], game.Path() + folder);
+    EXPECT_EQ(Parameters(recorded), "/TYPE0 /WIDTH640 /HEIGHT480 /BPP /ADDIT0");
+  }
+}
+
+// Every way of closing the main window runs ExitProg: the choice is saved
+// and the launcher ends, the About window with it.
+TEST(MainWindow, EveryWayOfClosingSavesTheChoice) {
+  struct Case {
+    const char* how;
+    void (*close)(const Launcher&);
+  };
+  const Case cases[] = {
+      {"Quit", [](const Launcher& a) { a.Click(ids::Command3); }},
+      {"close box", [](const Launcher& a) { a.Close(a.Main()); }},
+      {"system menu", [](const Launcher& a) { PostMessageA(a.Main(), WM_SYSCOMMAND, SC_CLOSE, 0); }},
+      {"Esc",  // the first closes the About window, which has the focus
+       [](const Launcher& a) {
+         a.Activate(a.About());
+         a.Press(VK_ESCAPE);
+         e2e::WaitFor([&] { return !a.About(); });
+         a.Activate();
+         a.Press(VK_ESCAPE);
+       }},
+      {"end of session",
+       [](const Launcher& a) {
+         if (SendMessageA(a.Main(), WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF))
+           SendMessageA(a.Main(), WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    GameFolder game;
+    game.Write("Launcher.INI", WithLists({"[Details]", "About=readme.txt"}));
+    game.Write("readme.txt", "text\r\n");
+    Launcher app(game);
+    app.Click(ids::Command2);
+    ASSERT_TRUE(app.WaitAbout(kWait));
+    app.Select(ids::cboBPP, 1);
+    app.Click(ids::Option2);
+    // A sent message overtakes posted ones: let the click land first.
+    ASSERT_TRUE(e2e::WaitFor([&] { return app.Check(ids::Option2) == BST_CHECKED; }));
+    c.close(app);
+    ASSERT_TRUE(app.WaitExit(kWait));
+    EXPECT_EQ(game.Read("Settings.INI"), Settings(1, 0, 1, 0));
+  }
+}
+
+// A bare name handed to the shell would find a same-named program along the
+// search path (the launcher's own folder first); the launcher starts only the
+// named file in the game's folder, or nothing.
+TEST(GameStart, StartsNothingWhenTheGameIsNotWhereItIsNamed) {
+  const char* const executables[] = {"Missing\\game.exe", "Bin\\game.exe", "Bin\\", ""};
+  for (const char* exe : executables) {
+    SCOPED_TRACE(exe);
+    GameFolder game;
+    game.MakeFolder("Bin");
+    game.PutRecorder("game.exe");  // the decoy beside the launcher
+    game.Write("Launcher.INI", "[Details]\r\nExecutable=" + std::string(exe) + "\r\n");
+    Launcher app(game);
+    app.Click(ids::Command4);
+    ASSERT_TRUE(app.WaitExit(kWait));
+    EXPECT_TRUE(game.Recorded("game.exe", 1500).empty());
+    EXPECT_EQ(game.Read("Settings.INI"), Settings(0, -1, -1, 0));
+  }
+}
+
+TEST(MainWindow, CornerPictureShowsAtItsOwnSize) {
+  struct Case {
+    const char* file;
+    std::string bytes;
+    bool shown;
+    int width, height;  // pixels of the picture
+    COLORREF centre;
+  };
+  const Case cases[] = {
+      {"corner.bmp", e2e::SolidBitmap(24, 20, RGB(255, 0, 0)), true, 24, 20, RGB(255, 0, 0)},
+      {"corner.ico", e2e::SolidIcon(16, RGB(255, 0, 255)), true, 16, 16, RGB(255, 0, 255)},
+      {"corner.gif", e2e::kBlueGif8x6, true, 8, 6, RGB(0, 0, 255)},
+      {"corner.jpg", e2e::kGreenJpeg8x8, true, 8, 8, RGB(0, 255, 0)},
+      {"corner.bmp", "not a picture", false, 0, 0, RGB(128, 128, 128)},
+      {"absent.bmp", "", false, 0, 0, RGB(128, 128, 128)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file + (" " + std::to_string(c.bytes.size())));
+    GameFolder game;
+    game.Write("Launcher.INI", "[Details]\r\nIcon=" + std::string(c.file) + "\r\n");
+    if (!c.bytes.empty()) game.Write(c.file, c.bytes);
+    Launcher app(game);
+    HWND img = app.Control(ids::imgCorner);
+    const RECT place = app.PlaceInParent(img);
+    EXPECT_EQ(place.left, e2e::TwipsX(60));
+    EXPECT_EQ(place.top, e2e::TwipsY(60));
+    if (c.shown) {
+      EXPECT_EQ(place.right - place.left, c.width);
+      EXPECT_EQ(place.bottom - place.top, c.height);
+    }
+    const COLORREF centre = app.Pixel(img, (place.right - place.left) / 2, (place.bottom - place.top) / 2);
+    // JPEG is lossy: allow a little around the pure colour.
+    EXPECT_NEAR(GetRValue(centre), GetRValue(c.centre), 8);
+    EXPECT_NEAR(GetGValue(centre), GetGValue(c.centre), 8);
+    EXPECT_NEAR(GetBValue(centre), GetBValue(c.centre), 8);
+  }
+}
+
+}  // namespace
