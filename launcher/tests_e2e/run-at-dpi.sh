@@ -12,4 +12,8 @@ export GS_EXPECT_DPI=$dpi  # so the test can tell it really runs at that DPI
 # Programs read the DPI when they start; set it before the test runs.
 "$wine_run" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null 2>&1
 "$wine_run" reg add 'HKCC\Software\Fonts' /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null 2>&1
+# A prefix made just now already has its desktop process running at the old
+# DPI: end its Wine server so that everything starts afresh at the new one.
+WINEPREFIX=$prefix wineserver -k 2>/dev/null || true
+WINEPREFIX=$prefix wineserver -w 2>/dev/null || true
 exec "$wine_run" "$@"
