@@ -333,6 +333,37 @@ TEST_F(Interception, RecordingSeesARealMipMappedCreation) {
     EXPECT_EQ(mipmapped->Release(), 0u);
 }
 
+// Real DirectDraw refuses an outer object. A render texture is created with
+// the caller's, so the refusal shows; every other creation is made without
+// one and succeeds. Each row on a fresh attachment, which clears the requests.
+TEST_F(Interception, OnlyARenderTextureIsCreatedWithTheCallersOuterObjectOnRealDirectDraw) {
+    constexpr HRESULT kNoAggregation = static_cast<HRESULT>(0x80040110u);  // CLASS_E_NOAGGREGATION
+    const struct {
+        const char* name;
+        std::vector<const char*> arm;
+        HRESULT result;
+    } cases[] = {
+        {"no request", {}, DD_OK},
+        {"bump-texture request", {"_UserBumpTexture@0"}, DD_OK},
+        {"render-texture request", {"_UserRenderTexture@0"}, kNoAggregation},
+        {"both requests", {"_UserBumpTexture@0", "_UserRenderTexture@0"}, kNoAggregation},
+    };
+    auto* outer = reinterpret_cast<IUnknown*>(host->directDraw);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(vornex->RemoveSystemProperties(), 1);
+        ASSERT_EQ(vornex->SetSystemProperties(host->direct3D, host->device, host->directDraw, 1, 1), 0);
+        for (const char* arm : c.arm) Call(arm);
+        DDSURFACEDESC2 desc = GameTextureDesc(16, 16);
+        IDirectDrawSurface7* surface = nullptr;
+        EXPECT_EQ(host->directDraw->CreateSurface(&desc, &surface, outer), c.result);
+        EXPECT_EQ(surface != nullptr, c.result == DD_OK);
+        if (surface) {
+            EXPECT_EQ(surface->Release(), 0u);
+        }
+    }
+}
+
 TEST_F(Interception, BumpTextureRequestKeepsRealCreationsAsDescribedAndUnrecorded) {
     auto count = library->Bind<CountFn>("_BSPCountTextures@0");
     library->Bind<RecordFn>("_BSPRecord@4")(0);
