@@ -52,8 +52,10 @@ const LockCase kLocks[] = {
 // and 256 above each (39 = 7 + 32, 393 = 137 + 256, ...), which a lookup that
 // keeps only the low bits of the state number would take for it; and the
 // ends of a 32-entry table.
-const DWORD kProbeStates[] = {6,  7,  8,  13, 14,  15,  18,  19,  20,  21,  26,  27,   28,  136, 137, 138, 139, 0, 255,
-                              31, 32, 39, 46, 51,  52,  59,  105, 169, 263, 270, 275,  276, 283, 393, 0xFFFF};
+const DWORD kProbeStates[] = {
+    6,  7,  8,  13, 14, 15,  18,  19,  20,  21,  26,  27,  28,  136, 137, 138, 139, 0, 255, 0xFFFF,
+    39, 46, 51, 52, 59, 169, 263, 270, 275, 276, 283, 393, 31, 32,  105,
+};
 
 TEST_F(Interception, EachLockSwallowsExactlyItsStatesAndReportsSuccess) {
     for (const LockCase& c : kLocks) {
