@@ -178,10 +178,20 @@ TEST_F(RenderStateCommands, AlphaTestRefIsClampedTo255ThenScaledBy255) {
         // 256.99999982...: a product rounded to float precision would give 257.
         {vx::BitsFloat(0x3F810101), 256},
     };
-    for (auto [ref, passed] : cases) {
-        dx->log.Clear();
-        EXPECT_EQ(SetAlphaTestRef(ref), D3D_OK);
-        EXPECT_EQ(SetCalls(), (std::vector<Args>{{D3DRENDERSTATE_ALPHAREF, passed}})) << "ref " << ref;
+    // The host's rendering thread usually has the x87 unit at single
+    // precision (Direct3D 7 sets it so); the result must not depend on it.
+    for (uint16_t precision : {0x0300, 0x0000}) {
+        uint16_t saved = 0;
+        __asm__ volatile("fnstcw %0" : "=m"(saved));
+        const uint16_t wanted = uint16_t((saved & ~0x0300) | precision);
+        __asm__ volatile("fldcw %0" : : "m"(wanted));
+        for (auto [ref, passed] : cases) {
+            dx->log.Clear();
+            EXPECT_EQ(SetAlphaTestRef(ref), D3D_OK);
+            EXPECT_EQ(SetCalls(), (std::vector<Args>{{D3DRENDERSTATE_ALPHAREF, passed}}))
+                << "ref " << ref << ", precision control " << (precision >> 8);
+        }
+        __asm__ volatile("fldcw %0" : : "m"(saved));
     }
 }
 
