@@ -14,9 +14,15 @@ namespace vx {
 constexpr dx::HRESULT kNoDevice = dx::DDERR_INVALIDOBJECT;
 
 // Floats travel to and from DirectX as their 32-bit patterns, unchanged.
-inline dx::DWORD FloatBits(float value) {
+// An argument's bits are read from where the caller put them, as an integer:
+// a copy the compiler sees as a float may go through the x87 registers, and
+// that turns a signalling NaN into a quiet one. The empty asm hides that the
+// bytes are a float's.
+inline dx::DWORD FloatBits(const float& value) {
+    const void* address = &value;
+    __asm__("" : "+r"(address) : "m"(value));
     dx::DWORD bits;
-    std::memcpy(&bits, &value, sizeof bits);
+    std::memcpy(&bits, address, sizeof bits);
     return bits;
 }
 

@@ -48,8 +48,14 @@ const LockCase kLocks[] = {
     {"Lights", LockLights, UnlockLights, {D3DRENDERSTATE_LIGHTING}},
 };
 
-// The six lockable states, their neighbours and a few far ones.
-const DWORD kProbeStates[] = {6, 7, 8, 13, 14, 15, 18, 19, 20, 21, 26, 27, 28, 136, 137, 138, 139, 0, 255, 0xFFFF};
+// The six lockable states, their neighbours and a few far ones; the states 32
+// and 256 above each (39 = 7 + 32, 393 = 137 + 256, ...), which a lookup that
+// keeps only the low bits of the state number would take for it; and the
+// ends of a 32-entry table.
+const DWORD kProbeStates[] = {
+    6,  7,  8,  13, 14, 15,  18,  19,  20,  21,  26,  27,  28,  136, 137, 138, 139, 0, 255, 0xFFFF,
+    39, 46, 51, 52, 59, 169, 263, 270, 275, 276, 283, 393, 31, 32,  105,
+};
 
 TEST_F(Interception, EachLockSwallowsExactlyItsStatesAndReportsSuccess) {
     for (const LockCase& c : kLocks) {
@@ -218,10 +224,35 @@ TEST_F(Interception, BumpSetUpNeedsStage1AndTheSwitch) {
     }
 }
 
+// The plain call and the calls with follow-ups take different ways through
+// the interceptor; each reports D3D_OK, whatever the device answered (a
+// failure or a success code other than D3D_OK) to any of its calls.
 TEST_F(Interception, StageCallsReportSuccessWhateverTheDeviceSaid) {
-    dx->device->Fail("SetTextureStageState", E_INVALIDARG);
-    EXPECT_EQ(device()->SetTextureStageState(0, D3DTSS_COLOROP, 999), D3D_OK);
-    EXPECT_EQ(DeviceCalls("SetTextureStageState"), 1);
+    struct Case {
+        const char* name;
+        std::function<void()> arm;
+        DWORD stage;
+        int calls;
+    };
+    const Case cases[] = {
+        {"plain", [] {}, 0, 1},
+        {"bump set-up off stage 1", [] { EnableRenderBumpTexture(); }, 2, 1},
+        {"bump set-up", [] { EnableRenderBumpTexture(); }, 1, 1 + 9},
+        {"pending reset", [] { RenderBlack(); }, 0, 1 + 16},
+        {"both", [] { EnableRenderBumpTexture(), RenderBlack(); }, 1, 1 + 9 + 16},
+    };
+    for (HRESULT answer : {E_INVALIDARG, static_cast<HRESULT>(1)}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << ", device answers " << answer);
+            DisableRenderBumpTexture();
+            c.arm();
+            dx->log.Clear();
+            dx->device->FailAlways("SetTextureStageState", answer);
+            EXPECT_EQ(device()->SetTextureStageState(c.stage, D3DTSS_COLOROP, 999), D3D_OK);
+            EXPECT_EQ(DeviceCalls("SetTextureStageState"), c.calls);
+            dx->device->Fail("SetTextureStageState", D3D_OK, 0);
+        }
+    }
 }
 
 std::vector<Args> ResetCalls() {
@@ -405,6 +436,9 @@ TEST_F(CreationWithoutDepthBuffer, RenderTextureRequestCreatesNothingAndIsUsedUp
     HRESULT hr = Create(desc);
     EXPECT_LT(hr, 0);
     EXPECT_EQ(hr, DDERR_NOTFOUND) << "the depth-buffer probe's failure";
+    EXPECT_EQ(dx->log.Methods(dx->renderTarget->object()),
+              (std::vector<std::string>{"GetAttachedSurface", "GetSurfaceDesc"}))
+        << "the render target is read before the probe's failure ends the creation";
     EXPECT_EQ(dx->log.Count("CreateSurface"), 0) << "nothing reached DirectDraw's own CreateSurface";
     EXPECT_TRUE(made.empty());
     EXPECT_EQ(Create(desc), DD_OK) << "the request is used up";
@@ -433,6 +467,45 @@ TEST_F(Creation, RenderTextureTakesPrecedenceOverAnArmedBumpRequest) {
     EXPECT_EQ(desc.ddsCaps.dwCaps, 0x10007000u);
     EXPECT_EQ(state.bumpTextureRequest, 1u);
     EXPECT_EQ(state.renderTextureRequest, 0u);
+}
+
+// Only a render texture is created with the caller's outer object; every other
+// creation is made without one, whatever the caller passed. DirectDraw 7
+// refuses aggregation, so the render texture's creation then fails. Each row
+// starts a recording of its own, on a fresh attachment (which clears the
+// requests).
+TEST_F(Creation, OnlyARenderTextureIsCreatedWithTheCallersOuterObject) {
+    constexpr HRESULT kNoAggregation = static_cast<HRESULT>(0x80040110u);  // CLASS_E_NOAGGREGATION
+    struct Case {
+        const char* name;
+        std::function<void()> arm;
+        bool outerPassed;
+        int32_t recorded;
+    };
+    const Case cases[] = {
+        {"no request", [] {}, false, 1},
+        {"bump-texture request", [] { UserBumpTexture(); }, false, 0},
+        {"render-texture request", [] { UserRenderTexture(); }, true, 0},
+        {"both requests", [] { UserBumpTexture(), UserRenderTexture(); }, true, 0},
+    };
+    auto* outer = reinterpret_cast<IUnknown*>(directDraw());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(RemoveSystemProperties(), 1);
+        ASSERT_EQ(Attach(), 0);
+        BSPRecord(0);
+        c.arm();
+        dx->log.Clear();
+        DDSURFACEDESC2 desc = MipDesc(2);
+        IDirectDrawSurface7* surface = nullptr;
+        HRESULT hr = directDraw()->CreateSurface(&desc, &surface, outer);
+        if (surface) made.push_back(surface);
+        EXPECT_EQ(hr, c.outerPassed ? kNoAggregation : DD_OK);
+        EXPECT_EQ(dx->log.ArgsOf("CreateSurface"),
+                  (std::vector<Args>{{Word(&desc), Word(&surface), c.outerPassed ? Word(outer) : 0u}}))
+            << "the caller's description and pointer address, and its outer object or none";
+        EXPECT_EQ(BSPCountTextures(), c.recorded);
+    }
 }
 
 // A texture handle as the runtime lays it out: handle word 0 -> texture

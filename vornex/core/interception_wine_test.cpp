@@ -189,6 +189,27 @@ TEST_F(Interception, BumpSetUpFollowsTheHostsStage1CallsOnTheRealDevice) {
     }
 }
 
+// The host pushes each float as its four bytes; bound with 32-bit words in
+// their place, the test hands over patterns that a trip through the x87
+// registers would change (a signalling NaN comes out quiet).
+TEST_F(Interception, BumpValuesReachTheRealDeviceWithTheCallersExactBits) {
+    using SetBumpInfoBitsFn = void(__stdcall*)(uint32_t m00, uint32_t m10, uint32_t m01, uint32_t m11,
+                                               uint32_t lScale, uint32_t lOffset, uint32_t luminance);
+    const uint32_t kSignallingNaN = 0x7F800001, kNegativeZero = 0x80000000, kDenormal = 0x00000001,
+                   kNaNWithPayload = 0xFFC01234, kMax = 0x7F7FFFFF, kNegativeInfinity = 0xFF800000;
+    library->Bind<SetBumpInfoBitsFn>("_SetBumpInfo@28")(kSignallingNaN, kNegativeZero, kDenormal, kNaNWithPayload,
+                                                         kMax, kNegativeInfinity, 0);
+    Call("_EnableRenderBumpTexture@0");
+    ASSERT_EQ(HostSetStageState(1, D3DTSS_COLOROP, D3DTOP_MODULATE), D3D_OK);
+    EXPECT_EQ(StageState(1, D3DTSS_BUMPENVMAT00), kSignallingNaN);
+    EXPECT_EQ(StageState(1, D3DTSS_BUMPENVMAT10), kNegativeZero);
+    EXPECT_EQ(StageState(1, D3DTSS_BUMPENVMAT01), kDenormal);
+    EXPECT_EQ(StageState(1, D3DTSS_BUMPENVMAT11), kNaNWithPayload);
+    EXPECT_EQ(StageState(1, D3DTSS_BUMPENVLSCALE), kMax);
+    EXPECT_EQ(StageState(1, D3DTSS_BUMPENVLOFFSET), kNegativeInfinity);
+    Call("_DisableRenderBumpTexture@0");
+}
+
 TEST_F(Interception, RenderBlackResetsAllEightStagesOnceOnTheRealDevice) {
     for (DWORD s = 0; s < 8; ++s) {
         ASSERT_EQ(HostSetStageState(s, D3DTSS_COLOROP, D3DTOP_MODULATE), D3D_OK);
@@ -310,6 +331,37 @@ TEST_F(Interception, RecordingSeesARealMipMappedCreation) {
     EXPECT_EQ(after->Release(), 0u);
     EXPECT_EQ(plain->Release(), 0u);
     EXPECT_EQ(mipmapped->Release(), 0u);
+}
+
+// Real DirectDraw refuses an outer object. A render texture is created with
+// the caller's, so the refusal shows; every other creation is made without
+// one and succeeds. Each row on a fresh attachment, which clears the requests.
+TEST_F(Interception, OnlyARenderTextureIsCreatedWithTheCallersOuterObjectOnRealDirectDraw) {
+    constexpr HRESULT kNoAggregation = static_cast<HRESULT>(0x80040110u);  // CLASS_E_NOAGGREGATION
+    const struct {
+        const char* name;
+        std::vector<const char*> arm;
+        HRESULT result;
+    } cases[] = {
+        {"no request", {}, DD_OK},
+        {"bump-texture request", {"_UserBumpTexture@0"}, DD_OK},
+        {"render-texture request", {"_UserRenderTexture@0"}, kNoAggregation},
+        {"both requests", {"_UserBumpTexture@0", "_UserRenderTexture@0"}, kNoAggregation},
+    };
+    auto* outer = reinterpret_cast<IUnknown*>(host->directDraw);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(vornex->RemoveSystemProperties(), 1);
+        ASSERT_EQ(vornex->SetSystemProperties(host->direct3D, host->device, host->directDraw, 1, 1), 0);
+        for (const char* arm : c.arm) Call(arm);
+        DDSURFACEDESC2 desc = GameTextureDesc(16, 16);
+        IDirectDrawSurface7* surface = nullptr;
+        EXPECT_EQ(host->directDraw->CreateSurface(&desc, &surface, outer), c.result);
+        EXPECT_EQ(surface != nullptr, c.result == DD_OK);
+        if (surface) {
+            EXPECT_EQ(surface->Release(), 0u);
+        }
+    }
 }
 
 TEST_F(Interception, BumpTextureRequestKeepsRealCreationsAsDescribedAndUnrecorded) {

@@ -62,11 +62,22 @@ VX_EXPORT int32_t SetAlphaTestFunc(uint32_t func) { return Set(D3DRENDERSTATE_AL
 // arguments give values above a byte (255.0 gives 65025); they are passed as
 // they come. The first test is written so that NaN, which compares false with
 // everything, lands on 0.0.
+// The reference is ref x 255 in double precision, truncated. The product of a
+// float and 255 is exact in a double, and the caller's thread usually runs
+// the x87 unit at single precision (Direct3D sets it so), which would round
+// the product first; so it is formed exactly from the float's own bits.
 VX_EXPORT int32_t SetAlphaTestRef(float ref) {
-    double clamped = ref;
-    if (!(clamped >= 0.0)) clamped = 0.0;
-    if (clamped > 255.0) clamped = 255.0;
-    return Set(D3DRENDERSTATE_ALPHAREF, static_cast<DWORD>(static_cast<int32_t>(clamped * 255.0)));
+    if (!(ref >= 0.0f)) ref = 0.0f;  // negative or not a number
+    if (ref > 255.0f) ref = 255.0f;
+    const uint32_t bits = FloatBits(ref);
+    const int exponent = static_cast<int>(bits >> 23 & 0xFF);
+    if (exponent == 0) return Set(D3DRENDERSTATE_ALPHAREF, 0);  // zero or denormal: below 1/255
+    // ref = significand x 2^(exponent - 150), so ref x 255 is this product
+    // shifted; at most 255 x 255 = 65025.
+    const uint64_t product = uint64_t((bits & 0x7FFFFF) | 0x800000) * 255;
+    const int shift = exponent - 150;
+    const uint64_t truncated = shift >= 0 ? product << shift : product >> -shift;
+    return Set(D3DRENDERSTATE_ALPHAREF, static_cast<DWORD>(truncated));
 }
 
 VX_EXPORT int32_t EnableFog() { return Set(D3DRENDERSTATE_FOGENABLE, 1); }

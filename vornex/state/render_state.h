@@ -10,7 +10,8 @@
 // DDERR_INVALIDOBJECT, the other getters 0.
 //
 // Float arguments are passed to the device as their bit patterns; a float
-// result is the bit pattern the device holds.
+// result is the bit pattern the device holds, returned in the x87 register
+// as stdcall returns a float (where a signalling NaN turns quiet).
 #pragma once
 
 #include "core/export.h"

@@ -86,8 +86,11 @@ TEST_F(RenderStateCommands, EachSetterMakesOneCallWithItsStateAndValueAndReturns
         EXPECT_EQ(SetCalls(), (std::vector<Args>{{c.renderState, c.value}}));
         EXPECT_EQ(dx->device->RenderState(c.renderState), c.value);
 
-        dx->device->Fail("SetRenderState", E_INVALIDARG);
-        EXPECT_EQ(c.call(), E_INVALIDARG) << "the device's failure is passed on unchanged";
+        // A failure, and a success code other than D3D_OK, come back unchanged.
+        for (HRESULT answer : {E_INVALIDARG, static_cast<HRESULT>(1)}) {
+            dx->device->Fail("SetRenderState", answer);
+            EXPECT_EQ(c.call(), answer);
+        }
     }
 }
 
@@ -139,6 +142,19 @@ TEST_F(RenderStateCommands, ARefusedReadGivesTheFailureOnlyFromTheBlendGetters) 
     }
 }
 
+// A read that reports a success code other than D3D_OK has still read the
+// state, the blend getters included.
+TEST_F(RenderStateCommands, ASuccessCodeOtherThanOkIsASuccessfulRead) {
+    dx->device->OnCall("GetRenderState", [](const vx::testing::Call& call) {
+        *reinterpret_cast<DWORD*>(static_cast<uintptr_t>(call.args[1])) = 12;
+    });
+    for (const GetterCase& c : Getters()) {
+        SCOPED_TRACE(c.name);
+        dx->device->Fail("GetRenderState", static_cast<HRESULT>(1));
+        EXPECT_EQ(c.call(), 12u);
+    }
+}
+
 TEST_F(RenderStateCommands, FloatStatesRoundTripAsBitPatterns) {
     EXPECT_EQ(SetFogEnd(100.0f), D3D_OK);
     EXPECT_EQ(GetRenderStateF(D3DRENDERSTATE_FOGEND), 100.0f);
@@ -159,11 +175,23 @@ TEST_F(RenderStateCommands, AlphaTestRefIsClampedTo255ThenScaledBy255) {
     const std::vector<std::pair<float, DWORD>> cases = {
         {-3.0f, 0},   {-0.0f, 0}, {0.0f, 0},    {0.25f, 63},    {0.5f, 127},  {1.0f, 255},
         {2.0f, 510},  {1e-9f, 0}, {255.0f, 65025}, {1000.0f, 65025}, {inf, 65025}, {-inf, 0}, {nan, 0},
+        // 256.99999982...: a product rounded to float precision would give 257.
+        {vx::BitsFloat(0x3F810101), 256},
     };
-    for (auto [ref, passed] : cases) {
-        dx->log.Clear();
-        EXPECT_EQ(SetAlphaTestRef(ref), D3D_OK);
-        EXPECT_EQ(SetCalls(), (std::vector<Args>{{D3DRENDERSTATE_ALPHAREF, passed}})) << "ref " << ref;
+    // The host's rendering thread usually has the x87 unit at single
+    // precision (Direct3D 7 sets it so); the result must not depend on it.
+    for (uint16_t precision : {0x0300, 0x0000}) {
+        uint16_t saved = 0;
+        __asm__ volatile("fnstcw %0" : "=m"(saved));
+        const uint16_t wanted = uint16_t((saved & ~0x0300) | precision);
+        __asm__ volatile("fldcw %0" : : "m"(wanted));
+        for (auto [ref, passed] : cases) {
+            dx->log.Clear();
+            EXPECT_EQ(SetAlphaTestRef(ref), D3D_OK);
+            EXPECT_EQ(SetCalls(), (std::vector<Args>{{D3DRENDERSTATE_ALPHAREF, passed}}))
+                << "ref " << ref << ", precision control " << (precision >> 8);
+        }
+        __asm__ volatile("fldcw %0" : : "m"(saved));
     }
 }
 

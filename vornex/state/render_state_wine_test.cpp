@@ -136,6 +136,32 @@ TEST_F(RenderStateCommands, FloatStatesTravelAsBitPatternsBothWays) {
     EXPECT_EQ(DeviceState(D3DRENDERSTATE_FOGEND), 0x80000000u);
 }
 
+// A float argument is four bytes on the stack; bound with a 32-bit word in its
+// place, the test hands over patterns that a trip through the x87 registers
+// would change (a signalling NaN comes out quiet).
+TEST_F(RenderStateCommands, FloatSettersPassTheCallersBitsUnchanged) {
+    using SetBitsFn = int32_t(__stdcall*)(uint32_t bits);
+    using SetStateBitsFn = int32_t(__stdcall*)(uint32_t renderState, uint32_t bits);
+    auto setStateF = Bind<SetStateBitsFn>("_SetRenderStateF@8");
+    const struct {
+        const char* setter;
+        DWORD renderState;
+    } setters[] = {
+        {"_SetFogStart@4", D3DRENDERSTATE_FOGSTART},
+        {"_SetFogEnd@4", D3DRENDERSTATE_FOGEND},
+        {"_SetFogDensity@4", D3DRENDERSTATE_FOGDENSITY},
+    };
+    for (DWORD bits : {0x7F800001u, 0xFFC01234u, 0x80000000u, 0x00000001u}) {
+        SCOPED_TRACE(testing::Message() << std::hex << bits);
+        for (const auto& c : setters) {
+            EXPECT_EQ(Bind<SetBitsFn>(c.setter)(bits), 0) << c.setter;
+            EXPECT_EQ(DeviceState(c.renderState), bits) << c.setter;
+        }
+        EXPECT_EQ(setStateF(D3DRENDERSTATE_FOGEND, bits), 0);
+        EXPECT_EQ(DeviceState(D3DRENDERSTATE_FOGEND), bits) << "_SetRenderStateF@8";
+    }
+}
+
 TEST_F(RenderStateCommands, GenericSetterAndGetterReachAnyRealState) {
     auto set = Bind<SetStateFn>("_SetRenderState@8");
     auto get = Bind<GetStateFn>("_GetRenderState@4");
@@ -147,7 +173,11 @@ TEST_F(RenderStateCommands, GenericSetterAndGetterReachAnyRealState) {
 
 TEST_F(RenderStateCommands, AlphaTestRefReachesTheDeviceScaled) {
     auto set = Bind<SetFloatFn>("_SetAlphaTestRef@4");
-    for (auto [ref, value] : std::vector<std::pair<float, DWORD>>{{0.5f, 127}, {1.0f, 255}, {-3.0f, 0}, {0.25f, 63}}) {
+    float nearlyNext;  // 1.00784313...: times 255 just short of 257
+    const uint32_t nearlyNextBits = 0x3F810101;
+    std::memcpy(&nearlyNext, &nearlyNextBits, sizeof nearlyNext);
+    for (auto [ref, value] : std::vector<std::pair<float, DWORD>>{
+             {0.5f, 127}, {1.0f, 255}, {-3.0f, 0}, {0.25f, 63}, {1000.0f, 65025}, {nearlyNext, 256}}) {
         EXPECT_EQ(set(ref), 0);
         EXPECT_EQ(DeviceState(D3DRENDERSTATE_ALPHAREF), value) << "ref " << ref;
     }
