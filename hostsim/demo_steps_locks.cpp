@@ -34,7 +34,7 @@ bool LockedStateHolds(demo::Context& c, std::string& detail) {
     Check(h.device->SetRenderState(D3DRENDERSTATE_ZENABLE, D3DZB_TRUE), "SetRenderState(ZENABLE)");
     WriteBmp(h.renderTarget, c.outputFolder + "demo_locked_zbuffer.bmp");
 
-    char text[200];
+    char text[512];
     std::snprintf(text, sizeof text,
                   "LockZBuffer with Z off: the runtime's SetRenderState(ZENABLE, TRUE) swallowed, device ZENABLE %lu, "
                   "the farther square covers the triangle (%06X); picture %sdemo_locked_zbuffer.bmp",
