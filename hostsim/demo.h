@@ -40,6 +40,12 @@ using StepFunction = bool (*)(Context&, std::string& detail);
 
 int RegisterStep(int order, const char* name, StepFunction run);
 
+// The demo's scene, as the runtime draws it with Z buffering on: a triangle in
+// three colours and, later and farther away, a white square that overlaps it,
+// on this background.
+constexpr uint32_t kSceneBackground = 0xFF203050;
+void RenderScene(hostsim::HostDevice& host);
+
 }  // namespace demo
 
 #define DEMO_STEP_JOIN2(a, b) a##b

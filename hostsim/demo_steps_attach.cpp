@@ -78,19 +78,11 @@ bool HandlesResolved(demo::Context& c, std::string& detail) {
     return ok;
 }
 
+// The depth buffer keeps the triangle in front where the square overlaps it.
 bool FrameRendered(demo::Context& c, std::string& detail) {
     HostDevice& h = *c.host;
-    const DWORD back = 0xFF203050;
-    // A triangle in three colours, then a white square behind it (farther
-    // away, drawn later): the depth buffer keeps the triangle in front where
-    // the two overlap.
-    std::vector<Vertex> vertices = {
-        {128, 24, 0.5f, 1, 0xFFFF4040},  {232, 224, 0.5f, 1, 0xFF40FF40}, {24, 224, 0.5f, 1, 0xFF4060FF},
-        {160, 110, 0.8f, 1, 0xFFFFFFFF}, {244, 110, 0.8f, 1, 0xFFFFFFFF}, {244, 190, 0.8f, 1, 0xFFFFFFFF},
-        {160, 190, 0.8f, 1, 0xFFFFFFFF},
-    };
-    std::vector<WORD> indices = {0, 1, 2, 3, 4, 5, 3, 5, 6};
-    RenderFrame(h, back, vertices, indices);
+    const DWORD back = demo::kSceneBackground;
+    demo::RenderScene(h);
     uint32_t corner = h.ReadPixel(h.renderTarget, 5, 250);
     uint32_t square = h.ReadPixel(h.renderTarget, 238, 130);
     uint32_t covered = h.ReadPixel(h.renderTarget, 175, 170);
@@ -145,6 +137,16 @@ bool ReleaseAll(demo::Context& c, std::string& detail) {
 }
 
 }  // namespace
+
+void demo::RenderScene(HostDevice& host) {
+    std::vector<Vertex> vertices = {
+        {128, 24, 0.5f, 1, 0xFFFF4040},  {232, 224, 0.5f, 1, 0xFF40FF40}, {24, 224, 0.5f, 1, 0xFF4060FF},
+        {160, 110, 0.8f, 1, 0xFFFFFFFF}, {244, 110, 0.8f, 1, 0xFFFFFFFF}, {244, 190, 0.8f, 1, 0xFFFFFFFF},
+        {160, 190, 0.8f, 1, 0xFFFFFFFF},
+    };
+    std::vector<WORD> indices = {0, 1, 2, 3, 4, 5, 3, 5, 6};
+    RenderFrame(host, kSceneBackground, vertices, indices);
+}
 
 DEMO_STEP(100, "exports bound", BindExports);
 DEMO_STEP(110, "DirectX 7 objects created", CreateObjects);

@@ -16,16 +16,8 @@ bool LockedStateHolds(demo::Context& c, std::string& detail) {
     Check(h.device->SetRenderState(D3DRENDERSTATE_ZENABLE, D3DZB_FALSE), "SetRenderState(ZENABLE)");
     c.library->Bind<FlagFn>("_LockZBuffer@0")();
 
-    // The frame of the attach steps: the runtime enables Z buffering itself
-    // before drawing a triangle and, later and farther away, a white square.
-    const DWORD back = 0xFF203050;
-    std::vector<Vertex> vertices = {
-        {128, 24, 0.5f, 1, 0xFFFF4040},  {232, 224, 0.5f, 1, 0xFF40FF40}, {24, 224, 0.5f, 1, 0xFF4060FF},
-        {160, 110, 0.8f, 1, 0xFFFFFFFF}, {244, 110, 0.8f, 1, 0xFFFFFFFF}, {244, 190, 0.8f, 1, 0xFFFFFFFF},
-        {160, 190, 0.8f, 1, 0xFFFFFFFF},
-    };
-    std::vector<WORD> indices = {0, 1, 2, 3, 4, 5, 3, 5, 6};
-    RenderFrame(h, back, vertices, indices);
+    // The scene of the attach steps, whose runtime enables Z buffering itself.
+    demo::RenderScene(h);
     DWORD zEnable = 0xFFFFFFFF;
     Check(h.device->GetRenderState(D3DRENDERSTATE_ZENABLE, &zEnable), "GetRenderState(ZENABLE)");
     uint32_t overlap = h.ReadPixel(h.renderTarget, 175, 170);
