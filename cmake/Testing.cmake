@@ -28,8 +28,13 @@ endif()
 # Windows programs of one test run share one virtual display and one Wine
 # prefix (with its server), both owned by this build directory: a fixture
 # starts the display before the first of them and stops display and server
-# after the last, so concurrent programs never lose their display.
-if(WIN32)
+# after the last, so concurrent programs never lose their display. (Built on
+# Windows itself, the programs run directly and need none of this.)
+set(GS_UNDER_WINE OFF)
+if(WIN32 AND CMAKE_CROSSCOMPILING)
+  set(GS_UNDER_WINE ON)
+endif()
+if(GS_UNDER_WINE)
   set(GS_WINE_ENV "GS_DISPLAY_FILE=${CMAKE_BINARY_DIR}/wine-display.env"
                   "GS_WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix")
   add_test(NAME wine_display_start
@@ -43,7 +48,7 @@ endif()
 # gs_wine_test(<test>): a test that runs Windows programs under Wine (every
 # gs_add_test of the Windows build is one; call it for other add_test ones).
 function(gs_wine_test name)
-  if(WIN32)
+  if(GS_UNDER_WINE)
     set_property(TEST ${name} APPEND PROPERTY FIXTURES_REQUIRED wine)
     set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT ${GS_WINE_ENV})
     set_property(TEST ${name} APPEND PROPERTY LABELS wine)
