@@ -5,6 +5,20 @@
 # under Wine through tools/wine-run, which is the cross-compiling emulator
 # unless the toolchain file names another one.
 
+if(GS_BUILD_TESTS)
+  # GoogleTest needs std::mutex, which a mingw compiler of the win32 thread
+  # model lacks (Debian's -posix variants have it). Such a toolchain still
+  # builds the deliverables.
+  include(CheckCXXSourceCompiles)
+  check_cxx_source_compiles("#include <mutex>\nint main() { std::mutex m; m.lock(); m.unlock(); }"
+                            GS_HAVE_STD_MUTEX)
+  if(NOT GS_HAVE_STD_MUTEX)
+    message(WARNING "This compiler has no std::mutex (a win32 thread model?): building without the tests. "
+                    "Use the -posix compiler (cmake/mingw-i686.cmake does) to build them.")
+    set(GS_BUILD_TESTS OFF)
+  endif()
+endif()
+
 if(NOT GS_BUILD_TESTS)
   return()
 endif()
