@@ -152,6 +152,10 @@ TEST(GameStart, ParameterStringReachesTheGameUnchanged) {
       // 8-bit text passes through the ANSI code page unchanged.
       {"1280x1024 \xb7 60 Hz", "32 \xb2", ids::Option1, false,
        "/TYPE0 /WIDTH1280 /HEIGHT1024 \xb7 60 HZ /BPP32 \xb2 /ADDIT0"},
+      // The resolution is upper-cased as the code page has it, accents too;
+      // the colour depth is not.
+      {"1024x768 (\xe9" "cran large)", "32 \xe9", ids::Option1, false,
+       "/TYPE0 /WIDTH1024 /HEIGHT768 (\xc9" "CRAN LARGE) /BPP32 \xe9 /ADDIT0"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.expected);
