@@ -290,6 +290,7 @@ TEST(MainWindow, FailedSaveIsReportedAndTheLauncherStillEnds) {
   ASSERT_TRUE(box);
   EXPECT_EQ(box->caption, "ZivLauncher V1.00");
   EXPECT_EQ(box->text, "Unable to save settings!");
+  EXPECT_EQ(box->icon, static_cast<UINT>(MB_ICONEXCLAMATION));
   EXPECT_FALSE(app.WaitExit(0));
   app.Dismiss(*box);
   EXPECT_TRUE(app.WaitExit(kWait));
@@ -302,6 +303,7 @@ TEST(MainWindow, AboutMessageShowsAndChangesNothing) {
   const auto box = app.WaitMessageBox(kWait);
   ASSERT_TRUE(box);
   EXPECT_EQ(box->caption, "About ZivLauncher");
+  EXPECT_EQ(box->icon, static_cast<UINT>(MB_ICONINFORMATION));
   EXPECT_EQ(box->text.substr(0, 19), "ZivLauncher V1.00\r\n");
   EXPECT_EQ(std::count(box->text.begin(), box->text.end(), '\n'), 2);
   app.Dismiss(*box);
