@@ -27,10 +27,9 @@ bool WriteFileText(const std::string& path, const std::string& text) {
 
 std::string BuildParameters(const Choice& choice) {
   // Only the first X divides; whatever stands around it goes to the game as is.
-  auto isLead = ansiText::SystemLeadByte;
-  std::string res = ansiText::UpperAscii(choice.resolution, isLead);
+  std::string res = ansiText::SystemUpper(choice.resolution);
   std::string width = "640", height = "480";
-  std::size_t x = ansiText::FindFirst(res, 'X', isLead);
+  std::size_t x = ansiText::FindFirst(res, 'X', ansiText::SystemLeadByte);
   if (x != std::string::npos) {
     width = res.substr(0, x);
     height = res.substr(x + 1);

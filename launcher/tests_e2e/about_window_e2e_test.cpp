@@ -170,6 +170,7 @@ TEST(AboutWindow, MissingTextIsReportedAndTheWindowOpensEmpty) {
     ASSERT_TRUE(box);
     EXPECT_EQ(box->caption, "Ziv Launcher");
     EXPECT_EQ(box->text, "Error Opening About Text!");
+    EXPECT_EQ(box->icon, static_cast<UINT>(MB_ICONEXCLAMATION));
     app.Dismiss(*box);
     HWND about = app.WaitAbout(kWait);
     ASSERT_TRUE(about);

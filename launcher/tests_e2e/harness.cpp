@@ -2,7 +2,9 @@
 
 #include <shellapi.h>
 
+#include <cstdlib>
 #include <stdexcept>
+#include <vector>
 
 namespace e2e {
 
@@ -270,11 +272,86 @@ void Launcher::Press(UINT vk) const {
 
 void Launcher::Close(HWND hwnd) const { PostMessageA(hwnd, WM_CLOSE, 0, 0); }
 
+namespace {
+
+// The message box's icon control: a static control showing an icon.
+HWND IconControl(HWND box) {
+  for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    char cls[16] = {};
+    GetClassNameA(child, cls, sizeof cls);
+    if (lstrcmpiA(cls, "Static") == 0 && (GetWindowLongA(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON &&
+        IsWindowVisible(child))
+      return child;
+  }
+  return nullptr;
+}
+
+// Which of the system's message box icons the box shows: its icon control's
+// pixels on the screen against each icon drawn here the same size on the
+// same background.
+UINT IconShown(const Launcher& app, HWND box) {
+  HWND icon = IconControl(box);
+  if (!icon) return 0;
+  RECT rc;
+  GetClientRect(icon, &rc);
+  const int w = rc.right, h = rc.bottom;
+  if (w <= 0 || h <= 0) return 0;
+  // Reading one pixel lets the box finish painting; the rest comes in one copy.
+  app.Pixel(icon, 0, 0);
+  std::vector<COLORREF> shown(static_cast<size_t>(w) * static_cast<size_t>(h));
+  HDC screen = GetDC(nullptr);
+  HDC mem = CreateCompatibleDC(screen);
+  HBITMAP bmp = CreateCompatibleBitmap(screen, w, h);
+  HGDIOBJ old = SelectObject(mem, bmp);
+  POINT origin{0, 0};
+  ClientToScreen(icon, &origin);
+  SetWindowPos(box, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  BitBlt(mem, 0, 0, w, h, screen, origin.x, origin.y, SRCCOPY);
+  SetWindowPos(box, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) shown[static_cast<size_t>(y * w + x)] = GetPixel(mem, x, y);
+  const COLORREF background = shown[0];  // the system icons leave their corners clear
+
+  const struct {
+    UINT flag;
+    LPCSTR id;
+  } candidates[] = {{MB_ICONHAND, IDI_HAND}, {MB_ICONQUESTION, IDI_QUESTION},
+                    {MB_ICONEXCLAMATION, IDI_EXCLAMATION}, {MB_ICONASTERISK, IDI_ASTERISK}};
+  UINT best = 0;
+  size_t bestMismatches = static_cast<size_t>(w) * static_cast<size_t>(h) / 20 + 1;  // within 5%
+  for (const auto& c : candidates) {
+    HBRUSH brush = CreateSolidBrush(background);
+    RECT all{0, 0, w, h};
+    FillRect(mem, &all, brush);
+    DeleteObject(brush);
+    DrawIconEx(mem, 0, 0, LoadIconA(nullptr, c.id), w, h, 0, nullptr, DI_NORMAL);
+    size_t mismatches = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const COLORREF a = GetPixel(mem, x, y), b = shown[static_cast<size_t>(y * w + x)];
+        if (abs(GetRValue(a) - GetRValue(b)) > 24 || abs(GetGValue(a) - GetGValue(b)) > 24 ||
+            abs(GetBValue(a) - GetBValue(b)) > 24)
+          ++mismatches;
+      }
+    if (mismatches < bestMismatches) {
+      bestMismatches = mismatches;
+      best = c.flag;
+    }
+  }
+  SelectObject(mem, old);
+  DeleteObject(bmp);
+  DeleteDC(mem);
+  ReleaseDC(nullptr, screen);
+  return best;
+}
+
+}  // namespace
+
 std::optional<MessageBoxSeen> Launcher::WaitMessageBox(DWORD waitMs) const {
   HWND box = Poll(waitMs, [&] { return FindTopLevel(process_.dwProcessId, "#32770"); });
   if (!box) return std::nullopt;
   // The text is the static control 0xFFFF.
-  return MessageBoxSeen{box, Text(box), Text(GetDlgItem(box, 0xFFFF))};
+  return MessageBoxSeen{box, Text(box), Text(GetDlgItem(box, 0xFFFF)), IconShown(*this, box)};
 }
 
 void Launcher::Dismiss(const MessageBoxSeen& box) const {

@@ -57,6 +57,9 @@ struct MessageBoxSeen {
   HWND hwnd = nullptr;
   std::string caption;
   std::string text;
+  // The icon it shows, as MessageBoxA names it (MB_ICONEXCLAMATION, ...);
+  // 0 when it shows none of the system's four.
+  UINT icon = 0;
 };
 
 class Launcher {

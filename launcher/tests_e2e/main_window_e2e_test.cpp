@@ -81,6 +81,84 @@ TEST(MainWindow, BothFilesMissingShowsTheDefaultsAndQuitSavesThem) {
   EXPECT_EQ(game.Read("Settings.INI"), Settings(0, -1, -1, 0));
 }
 
+// What a control is, judged from outside by its class and style.
+enum class Kind { Radio, ThreeState, Push, DropList, Label, RightLabel, Frame, TextArea };
+
+bool IsKind(HWND h, Kind kind) {
+  char cls[32] = {};
+  GetClassNameA(h, cls, sizeof cls);
+  const LONG style = GetWindowLongA(h, GWL_STYLE);
+  auto isClass = [&](const char* name) { return lstrcmpiA(cls, name) == 0; };
+  const LONG button = style & BS_TYPEMASK;
+  switch (kind) {
+    case Kind::Radio:
+      return isClass("Button") && (button == BS_AUTORADIOBUTTON || button == BS_RADIOBUTTON);
+    case Kind::ThreeState:
+      return isClass("Button") && (button == BS_3STATE || button == BS_AUTO3STATE);
+    case Kind::Push:
+      return isClass("Button") && (button == BS_PUSHBUTTON || button == BS_DEFPUSHBUTTON);
+    case Kind::Frame:
+      return isClass("Button") && button == BS_GROUPBOX;
+    case Kind::DropList:  // a choice from the list only: no edit field to type in
+      return isClass("ComboBox") && (style & 3) == CBS_DROPDOWNLIST;
+    case Kind::Label:
+      return isClass("Static") && (style & SS_TYPEMASK) == SS_LEFT;
+    case Kind::RightLabel:
+      return isClass("Static") && (style & SS_TYPEMASK) == SS_RIGHT;
+    case Kind::TextArea:
+      return isClass("Edit") && (style & ES_MULTILINE) && (style & WS_HSCROLL) && (style & WS_VSCROLL);
+  }
+  return false;
+}
+
+// Every control of both windows is of its kind and, where no file changes it,
+// shows its design text.
+TEST(MainWindow, ControlsAreOfTheirKindWithTheirDesignTexts) {
+  struct Case {
+    int id;
+    Kind kind;
+    const char* text;  // null: set from Launcher.INI at load, checked elsewhere
+  };
+  const Case cases[] = {
+      {ids::Option1, Kind::Radio, "Full Screen Mode"},
+      {ids::Option2, Kind::Radio, "Scalable Window Mode"},
+      {ids::Option3, Kind::Radio, "Static Window Mode"},
+      {ids::Label1, Kind::RightLabel, "Resolution:"},
+      {ids::Label2, Kind::RightLabel, "Bits Per Pixel:"},
+      {ids::cboRes, Kind::DropList, nullptr},
+      {ids::cboBPP, Kind::DropList, nullptr},
+      {ids::chkAddit, Kind::ThreeState, nullptr},
+      {ids::chkRem, Kind::ThreeState, "Remember Selected Settings"},
+      {ids::Command1, Kind::Push, "About"},
+      {ids::Command2, Kind::Push, "About Program"},
+      {ids::Command4, Kind::Push, "Launch Program"},
+      {ids::Command3, Kind::Push, "Quit"},
+      {ids::fCentre, Kind::Frame, nullptr},
+      {ids::lblProgName, Kind::Label, nullptr},
+      {ids::lblDetails, Kind::Label, nullptr},
+      {ids::lblAbout, Kind::Label, nullptr},
+      {ids::txtMain, Kind::TextArea, nullptr},
+      {ids::cmdClose, Kind::Push, "Close About Window"},
+  };
+  GameFolder game;
+  game.Write("Launcher.INI", "[Details]\r\nAbout=readme.txt\r\n");
+  game.Write("readme.txt", "text\r\n");
+  Launcher app(game);
+  app.Click(ids::Command2);
+  ASSERT_TRUE(app.WaitAbout(kWait));
+  for (const Case& c : cases) {
+    SCOPED_TRACE("control " + std::to_string(c.id));
+    HWND h = app.Control(c.id);
+    ASSERT_TRUE(h);
+    EXPECT_TRUE(IsKind(h, c.kind));
+    if (c.text) {
+      EXPECT_EQ(app.Text(h), c.text);
+    }
+  }
+  app.Click(ids::Command3);
+  EXPECT_TRUE(app.WaitExit(kWait));
+}
+
 TEST(GameStart, ShowsLauncherIniAndStartsTheGameWithTheChoice) {
   GameFolder game;
   game.Write("Launcher.INI", WithLists({"[Details]", "Program Name=Test Game \xc9" "dition", "Build=#0042", "Version=2.10",
@@ -152,6 +230,10 @@ TEST(GameStart, ParameterStringReachesTheGameUnchanged) {
       // 8-bit text passes through the ANSI code page unchanged.
       {"1280x1024 \xb7 60 Hz", "32 \xb2", ids::Option1, false,
        "/TYPE0 /WIDTH1280 /HEIGHT1024 \xb7 60 HZ /BPP32 \xb2 /ADDIT0"},
+      // The resolution is upper-cased as the code page has it, accents too;
+      // the colour depth is not.
+      {"1024x768 (\xe9" "cran large)", "32 \xe9", ids::Option1, false,
+       "/TYPE0 /WIDTH1024 /HEIGHT768 (\xc9" "CRAN LARGE) /BPP32 \xe9 /ADDIT0"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.expected);
@@ -286,6 +368,7 @@ TEST(MainWindow, FailedSaveIsReportedAndTheLauncherStillEnds) {
   ASSERT_TRUE(box);
   EXPECT_EQ(box->caption, "ZivLauncher V1.00");
   EXPECT_EQ(box->text, "Unable to save settings!");
+  EXPECT_EQ(box->icon, static_cast<UINT>(MB_ICONEXCLAMATION));
   EXPECT_FALSE(app.WaitExit(0));
   app.Dismiss(*box);
   EXPECT_TRUE(app.WaitExit(kWait));
@@ -298,6 +381,7 @@ TEST(MainWindow, AboutMessageShowsAndChangesNothing) {
   const auto box = app.WaitMessageBox(kWait);
   ASSERT_TRUE(box);
   EXPECT_EQ(box->caption, "About ZivLauncher");
+  EXPECT_EQ(box->icon, static_cast<UINT>(MB_ICONINFORMATION));
   EXPECT_EQ(box->text.substr(0, 19), "ZivLauncher V1.00\r\n");
   EXPECT_EQ(std::count(box->text.begin(), box->text.end(), '\n'), 2);
   app.Dismiss(*box);

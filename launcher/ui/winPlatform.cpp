@@ -4,6 +4,9 @@
 
 namespace launcher::ui {
 
+// The logic names the icons by the values MessageBoxA takes.
+static_assert(IconExclamation == MB_ICONEXCLAMATION && IconInformation == MB_ICONINFORMATION);
+
 void WinPlatform::MsgBox(const std::string& text, const std::string& caption, MsgBoxIcon icon) {
   MessageBoxA(owner_ ? owner_() : nullptr, text.c_str(), caption.c_str(), MB_OK | static_cast<UINT>(icon));
 }

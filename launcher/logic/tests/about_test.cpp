@@ -26,6 +26,8 @@ TEST(ReadAboutText, LinesEndAtCrLfOrLoneCrAndEachGetsCrLf) {
       {"final CR LF adds no empty line", "one\r\ntwo\r\n", "one\r\ntwo\r\n"},
       {"LF-only file is one line", "one\ntwo\nthree\n", "one\ntwo\nthree\n\r\n"},
       {"lone CR ends a line", "one\rtwo", "one\r\ntwo\r\n"},
+      {"lone CR as the last byte ends the last line", "one\r", "one\r\n"},
+      {"lone LF as the last byte stays in the last line", "one\n", "one\n\r\n"},
       {"CR then CR LF: an empty line between", "one\r\r\ntwo", "one\r\n\r\ntwo\r\n"},
       {"LF CR: the LF stays, the CR ends", "one\n\rtwo", "one\n\r\ntwo\r\n"},
       {"empty lines kept", "\r\n\r\nx\r\n", "\r\n\r\nx\r\n"},

@@ -1,6 +1,9 @@
 // Value conversions of the launcher's files, and the path helpers.
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <vector>
+
 #include "ansiText.h"
 #include "iniMod.h"
 #include "varMod.h"
@@ -118,11 +121,38 @@ TEST(AnsiText, TwoByteCharactersAreNotSplit) {
   EXPECT_EQ(ansiText::FindFirst(su + "800X600", 'X', SingleByte), 1u);
   EXPECT_EQ(ansiText::FindFirst(su, 'X', ShiftJisLead), std::string::npos);
 
-  EXPECT_EQ(ansiText::UpperAscii(wideA + "800x600", ShiftJisLead), wideA + "800X600");
-  EXPECT_EQ(ansiText::UpperAscii(wideA + "800x600", SingleByte), "\x82" "A800X600");
+  EXPECT_EQ(ansiText::Upper(wideA + "800x600", ShiftJisLead, ansiText::AsciiUpperChar), wideA + "800X600");
+  EXPECT_EQ(ansiText::Upper(wideA + "800x600", SingleByte, ansiText::AsciiUpperChar), "\x82" "A800X600");
   // A lead byte at the very end has no second byte to skip.
-  EXPECT_EQ(ansiText::UpperAscii("ab\x95", ShiftJisLead), "AB\x95");
+  EXPECT_EQ(ansiText::Upper("ab\x95", ShiftJisLead, ansiText::AsciiUpperChar), "AB\x95");
   EXPECT_EQ(ansiText::FindLast("a\\\x95", '\\', ShiftJisLead), 1u);
+}
+
+// The resolution entry is upper-cased by the system's rules for its code
+// page, accented letters included; natively there is no code page and only
+// ASCII letters change.
+TEST(AnsiText, SystemUpperFollowsTheCodePage) {
+  struct Case {
+    const char* text;
+    const char* upper;
+  };
+  std::vector<Case> cases = {
+      {"", ""}, {"800x600", "800X600"}, {"1024x768 60hz", "1024X768 60HZ"}, {"X", "X"}, {"16 bit", "16 BIT"},
+  };
+#ifdef _WIN32
+  if (GetACP() == 1252) {
+    const Case western[] = {
+        {"768 (recommand\xe9)", "768 (RECOMMAND\xc9)"},
+        {"\xe0\xe7\xf1\xf6", "\xc0\xc7\xd1\xd6"},
+        {"\xff", "\x9f"},         // its upper case sits elsewhere in the code page
+        {"\xdf", "\xdf"},         // no upper-case letter of its own
+        {"\xb5", "\xb5"},         // upper case outside the code page: kept
+        {"\xb7 \xd7 \xb2", "\xb7 \xd7 \xb2"},  // no letters
+    };
+    cases.insert(cases.end(), std::begin(western), std::end(western));
+  }
+#endif
+  for (const Case& c : cases) EXPECT_EQ(ansiText::SystemUpper(c.text), c.upper) << c.text;
 }
 
 }  // namespace
