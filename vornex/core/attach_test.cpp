@@ -147,6 +147,29 @@ TEST_F(Attachment, AttachCallsGetCapsThenGetRenderTargetAndNothingElse) {
     EXPECT_THAT(dx->log.ArgsOf("GetCaps"), ElementsAre(std::vector<uint32_t>{vx::testing::Word(&state.deviceDesc)}));
 }
 
+// The device's own calls during attachment already pass through the patched
+// tables, with the saved entry points in place behind them.
+TEST_F(Attachment, TheInterceptorsAreInPlaceWhenGetCapsAndGetRenderTargetRun) {
+    for (const char* method : {"GetCaps", "GetRenderTarget"}) {
+        SCOPED_TRACE(method);
+        int seen = 0;
+        dx->device->OnCall(method, [&](const vx::testing::Call&) {
+            ++seen;
+            for (const SlotInfo& s : kSlots) {
+                EXPECT_EQ(Slot(s), vx::InterceptorFor(s.slot)) << s.method;
+                EXPECT_EQ(SavedEntry(s.slot), Own(s)) << s.method;
+            }
+            EXPECT_EQ(state.device, device());
+            EXPECT_EQ(state.directDraw, directDraw());
+            EXPECT_EQ(state.direct3D, direct3D());
+        });
+        ASSERT_EQ(Attach(), 0);
+        EXPECT_EQ(seen, 1);
+        ASSERT_EQ(RemoveSystemProperties(), 1);
+        dx->device->OnCall(method, [](const vx::testing::Call&) {});
+    }
+}
+
 // ---------------------------------------------------------------- Detached, a zero argument
 
 TEST_F(Attachment, AZeroArgumentIsRefusedWithNothingChanged) {
