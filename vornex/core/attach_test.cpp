@@ -557,6 +557,31 @@ TEST_F(Attachment, AnInterceptorLeftInAnotherTablesChainStillForwardsAfterTheNex
     for (const std::string& leak : second.Leaks()) ADD_FAILURE() << leak;
 }
 
+// A failed attachment to a table whose slot sits in another program's chain
+// leaves that chain as it found it: still forwarding to the device, and still
+// remembered, so that once the program unhooks the slot is ours to restore.
+TEST_F(Attachment, AFailedAttachmentKeepsAForeignChainRemembered) {
+    for (const char* method : {"GetCaps", "GetRenderTarget"}) {
+        SCOPED_TRACE(method);
+        ASSERT_EQ(Attach(), 0);
+        ForeignHook hook;
+        hook.Install(dx->device->table(), dx->directDraw->table());
+        ASSERT_EQ(RemoveSystemProperties(), 1);
+
+        dx->device->Fail(method, E_FAIL);
+        EXPECT_EQ(Attach(), E_FAIL);
+        EXPECT_EQ(dx->device->table().SetRenderState, &ForeignHook::SetRenderState);
+        ExpectOneInterceptorOnSetRenderState();
+        EXPECT_EQ(ForeignHook::calls, 1);
+
+        hook.Remove(dx->device->table(), dx->directDraw->table());
+        ASSERT_EQ(Attach(), 0);
+        for (const SlotInfo& s : kSlots) ASSERT_EQ(SavedEntry(s.slot), Own(s)) << s.method;
+        ASSERT_EQ(RemoveSystemProperties(), 1);
+        ExpectOwnTables();
+    }
+}
+
 // Two tables, each left with another program's hook at detachment, then the
 // first program unhooks: its table holds our interceptor again, and attaching
 // to that table must find the method it held before us, not the interceptor.
