@@ -26,36 +26,48 @@ void** TableSlot(Slot slot) {
     return table + kTableSlot[slot];
 }
 
+// The stranded slots of one interceptor are kept in order of stranding, the
+// used entries first.
+int StrandedCount(Slot slot) {
+    int n = 0;
+    while (n < kStrandedTables && state.stranded[slot][n].address != nullptr) ++n;
+    return n;
+}
+
+int FindStranded(Slot slot, void** address) {
+    for (int n = 0; n < StrandedCount(slot); ++n)
+        if (state.stranded[slot][n].address == address) return n;
+    return -1;
+}
+
+void RemoveStranded(Slot slot, int index) {
+    StrandedSlot* list = state.stranded[slot];
+    for (int n = index; n + 1 < kStrandedTables; ++n) list[n] = list[n + 1];
+    list[kStrandedTables - 1] = {};
+}
+
 // Puts each saved entry point back into its slot, but only where the slot
 // still holds our interceptor. A program that patched the slot after us (an
 // overlay, a capture tool) saved our interceptor as its "original": writing
 // over its entry would cut it out, and its saved pointer would lead into an
 // interceptor with nothing to forward to. Such a slot is left as it is and
-// becomes stranded: its address and the method it held before us are kept,
-// and from then on the interceptor's saved entry point is never emptied. Once
-// attached elsewhere (another device can have another table), the stranded
-// chain forwards to that table's method; after that detachment it forwards to
-// its own table's method again.
+// becomes stranded: its address and the method it held before us are kept
+// (so is a slot whose page would not become writable again), and the
+// interceptor's saved entry point then holds the method of the slot stranded
+// last. There is one saved entry point per interceptor: while the library is
+// attached to another table, or when tables with different methods are
+// stranded, a stranded chain forwards to that one method.
 void WithdrawInterceptors() {
     for (int i = 0; i < kSlotCount; ++i) {
         Slot slot = static_cast<Slot>(i);
         void** address = state.slotAddress[slot];
-        if (address == nullptr) continue;
-        if (*address != InterceptorFor(slot)) {
-            state.strandedSlot[slot] = address;
-            state.strandedOriginal[slot] = Saved(slot);
-            state.slotAddress[slot] = nullptr;
-            continue;
-        }
-        if (!WriteSlot(address, Saved(slot))) continue;
         state.slotAddress[slot] = nullptr;
-        if (state.strandedSlot[slot] == address) {
-            // The other program has unhooked, giving our interceptor back:
-            // the chain is gone and the slot holds its own method again.
-            state.strandedSlot[slot] = nullptr;
-            state.strandedOriginal[slot] = nullptr;
+        if (address != nullptr && !(*address == InterceptorFor(slot) && WriteSlot(address, Saved(slot)))) {
+            // InstallInterceptors made room for it.
+            state.stranded[slot][StrandedCount(slot)] = {address, Saved(slot)};
         }
-        Saved(slot) = state.strandedOriginal[slot];
+        int count = StrandedCount(slot);
+        Saved(slot) = count > 0 ? state.stranded[slot][count - 1].original : nullptr;
     }
 }
 
@@ -65,20 +77,28 @@ void WithdrawInterceptors() {
 // again, since saving the chain would make the interceptor call itself, and
 // its saved entry point is the method the slot held before us. A stranded
 // slot that holds that method again has lost the chain and is patched anew.
+// False, with nothing changed, when a slot could not be stranded at the
+// detachment because its list is full; false, with everything withdrawn,
+// when a page cannot be made writable.
 bool InstallInterceptors() {
     void** address[kSlotCount];
-    bool write[kSlotCount];
     for (int i = 0; i < kSlotCount; ++i) {
         Slot slot = static_cast<Slot>(i);
         address[i] = TableSlot(slot);
-        bool chained = state.strandedSlot[slot] == address[i] && *address[i] != state.strandedOriginal[slot];
-        if (state.strandedSlot[slot] == address[i] && !chained) {
-            state.strandedSlot[slot] = nullptr;
-            state.strandedOriginal[slot] = nullptr;
+        if (FindStranded(slot, address[i]) < 0 && StrandedCount(slot) == kStrandedTables) return false;
+    }
+    bool write[kSlotCount];
+    for (int i = 0; i < kSlotCount; ++i) {
+        Slot slot = static_cast<Slot>(i);
+        int stranded = FindStranded(slot, address[i]);
+        Saved(slot) = *address[i];
+        write[i] = true;
+        if (stranded >= 0) {
+            Saved(slot) = state.stranded[slot][stranded].original;
+            write[i] = *address[i] == Saved(slot);
+            RemoveStranded(slot, stranded);
         }
-        write[i] = !chained;
-        Saved(slot) = chained ? state.strandedOriginal[slot] : *address[i];
-        if (chained) state.slotAddress[slot] = address[i];
+        if (!write[i]) state.slotAddress[slot] = address[i];
     }
     for (int i = 0; i < kSlotCount; ++i) {
         Slot slot = static_cast<Slot>(i);

@@ -8,7 +8,10 @@
 // device's capabilities and keeps a reference to its render target.
 // 0 on success and on refusal (already attached, or a zero argument); the
 // failing HRESULT when GetCaps or GetRenderTarget fails, in which case the
-// interceptors are withdrawn again and the library stays detached.
+// interceptors are withdrawn again and the library stays detached. E_FAIL,
+// with no slot patched, when a method-table page cannot be made writable or
+// too many tables already carry interceptors left in other programs' hook
+// chains (see attach.cpp).
 VX_EXPORT int32_t SetSystemProperties(dx::IDirect3D7* direct3D, dx::IDirect3DDevice7* device,
                                       dx::IDirectDraw7* directDraw, uint32_t hostValue4, uint32_t hostValue5);
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "core/device_control.h"
@@ -144,6 +145,29 @@ TEST_F(Attachment, AttachCallsGetCapsThenGetRenderTargetAndNothingElse) {
     ASSERT_EQ(Attach(), 0);
     EXPECT_THAT(dx->log.Methods(), ElementsAre("GetCaps", "GetRenderTarget"));
     EXPECT_THAT(dx->log.ArgsOf("GetCaps"), ElementsAre(std::vector<uint32_t>{vx::testing::Word(&state.deviceDesc)}));
+}
+
+// The device's own calls during attachment already pass through the patched
+// tables, with the saved entry points in place behind them.
+TEST_F(Attachment, TheInterceptorsAreInPlaceWhenGetCapsAndGetRenderTargetRun) {
+    for (const char* method : {"GetCaps", "GetRenderTarget"}) {
+        SCOPED_TRACE(method);
+        int seen = 0;
+        dx->device->OnCall(method, [&](const vx::testing::Call&) {
+            ++seen;
+            for (const SlotInfo& s : kSlots) {
+                EXPECT_EQ(Slot(s), vx::InterceptorFor(s.slot)) << s.method;
+                EXPECT_EQ(SavedEntry(s.slot), Own(s)) << s.method;
+            }
+            EXPECT_EQ(state.device, device());
+            EXPECT_EQ(state.directDraw, directDraw());
+            EXPECT_EQ(state.direct3D, direct3D());
+        });
+        ASSERT_EQ(Attach(), 0);
+        EXPECT_EQ(seen, 1);
+        ASSERT_EQ(RemoveSystemProperties(), 1);
+        dx->device->OnCall(method, [](const vx::testing::Call&) {});
+    }
 }
 
 // ---------------------------------------------------------------- Detached, a zero argument
@@ -401,8 +425,10 @@ TEST_F(Attachment, MyLastErrorIsZeroInEveryState) {
 // ---------------------------------------------------------------- another program patches our slots
 
 // What an overlay does: remember the slot's current entry (our interceptor),
-// put its own hook in, forward through the remembered entry.
-struct ForeignHook {
+// put its own hook in, forward through the remembered entry. `Program` tells
+// the hooks of different programs apart, each with its own remembered entries.
+template <int Program>
+struct ForeignHookOf {
     static inline int calls = 0;
     static inline decltype(IDirect3DDevice7Vtbl::SetRenderState) next = nullptr;
     static HRESULT VX_STDCALL SetRenderState(IDirect3DDevice7* device, DWORD type, DWORD value) {
@@ -429,6 +455,7 @@ struct ForeignHook {
         directDraw.CreateSurface = nextCreate;
     }
 };
+using ForeignHook = ForeignHookOf<0>;
 
 TEST_F(Attachment, DetachLeavesAForeignHookInPlaceAndCallsThroughItReachTheDevice) {
     ASSERT_EQ(Attach(), 0);
@@ -528,6 +555,117 @@ TEST_F(Attachment, AnInterceptorLeftInAnotherTablesChainStillForwardsAfterTheNex
 
     hook.Remove(dx->device->table(), dx->directDraw->table());
     for (const std::string& leak : second.Leaks()) ADD_FAILURE() << leak;
+}
+
+// A failed attachment to a table whose slot sits in another program's chain
+// leaves that chain as it found it: still forwarding to the device, and still
+// remembered, so that once the program unhooks the slot is ours to restore.
+TEST_F(Attachment, AFailedAttachmentKeepsAForeignChainRemembered) {
+    for (const char* method : {"GetCaps", "GetRenderTarget"}) {
+        SCOPED_TRACE(method);
+        ASSERT_EQ(Attach(), 0);
+        ForeignHook hook;
+        hook.Install(dx->device->table(), dx->directDraw->table());
+        ASSERT_EQ(RemoveSystemProperties(), 1);
+
+        dx->device->Fail(method, E_FAIL);
+        EXPECT_EQ(Attach(), E_FAIL);
+        EXPECT_EQ(dx->device->table().SetRenderState, &ForeignHook::SetRenderState);
+        ExpectOneInterceptorOnSetRenderState();
+        EXPECT_EQ(ForeignHook::calls, 1);
+
+        hook.Remove(dx->device->table(), dx->directDraw->table());
+        ASSERT_EQ(Attach(), 0);
+        for (const SlotInfo& s : kSlots) ASSERT_EQ(SavedEntry(s.slot), Own(s)) << s.method;
+        ASSERT_EQ(RemoveSystemProperties(), 1);
+        ExpectOwnTables();
+    }
+}
+
+// Two tables, each left with another program's hook at detachment, then the
+// first program unhooks: its table holds our interceptor again, and attaching
+// to that table must find the method it held before us, not the interceptor.
+TEST_F(Attachment, TwoTablesLeftInForeignChainsKeepTheirOwnMethods) {
+    ASSERT_EQ(Attach(), 0);
+    ForeignHook first;
+    first.Install(dx->device->table(), dx->directDraw->table());
+    ASSERT_EQ(RemoveSystemProperties(), 1);
+
+    Dx7Double second;
+    ASSERT_EQ(SetSystemProperties(second.direct3D->iface(), second.device->iface(), second.directDraw->iface(), 1, 1),
+              0);
+    ForeignHookOf<1> other;
+    other.Install(second.device->table(), second.directDraw->table());
+    ASSERT_EQ(RemoveSystemProperties(), 1);
+
+    first.Remove(dx->device->table(), dx->directDraw->table());
+    ASSERT_EQ(Attach(), 0);
+    // Checked before any call: an interceptor saved as its own original would
+    // call itself for ever.
+    for (const SlotInfo& s : kSlots) ASSERT_EQ(SavedEntry(s.slot), Own(s)) << s.method;
+    ExpectAttachedTo(*dx);
+    ExpectOneInterceptorOnSetRenderState();
+    ASSERT_EQ(RemoveSystemProperties(), 1);
+    ExpectOwnTables();
+
+    // The second table's chain still ends in its device's own method, and
+    // once that program unhooks, one more attachment tidies it up.
+    second.log.Clear();
+    EXPECT_EQ(second.device->iface()->SetRenderState(D3DRENDERSTATE_FOGCOLOR, 7), D3D_OK);
+    EXPECT_EQ(second.log.Count("SetRenderState"), 1);
+    EXPECT_EQ(ForeignHookOf<1>::calls, 1);
+    other.Remove(second.device->table(), second.directDraw->table());
+    ASSERT_EQ(SetSystemProperties(second.direct3D->iface(), second.device->iface(), second.directDraw->iface(), 1, 1),
+              0);
+    for (const SlotInfo& s : kSlots) {
+        const void* own = s.onDirectDraw ? reinterpret_cast<const void* const*>(&second.directDraw->OwnTable())[s.number]
+                                   : reinterpret_cast<const void* const*>(&second.device->OwnTable())[s.number];
+        ASSERT_EQ(SavedEntry(s.slot), own) << s.method;
+    }
+    ASSERT_EQ(RemoveSystemProperties(), 1);
+    EXPECT_EQ(std::memcmp(&second.device->table(), &DeviceDouble::OwnTable(), sizeof ownDevice), 0);
+    for (const std::string& leak : second.Leaks()) ADD_FAILURE() << leak;
+}
+
+// Each table left in a foreign chain is remembered until the slot is ours
+// again. When no more can be remembered, attaching to yet another table is
+// refused with nothing patched, rather than forgetting a chain's original;
+// the tables already remembered can still be attached to.
+TEST_F(Attachment, WhenNoMoreStrandedTablesCanBeKeptANewTableIsRefused) {
+    std::vector<std::unique_ptr<Dx7Double>> hooked;
+    auto attach = [](Dx7Double& d) {
+        return SetSystemProperties(d.direct3D->iface(), d.device->iface(), d.directDraw->iface(), 1, 1);
+    };
+    for (int n = 0; n < vx::kStrandedTables; ++n) {
+        hooked.push_back(std::make_unique<Dx7Double>());
+        Dx7Double& d = *hooked.back();
+        ASSERT_EQ(attach(d), 0) << "table " << n;
+        // Another program's hook, never called here.
+        d.device->table().SetRenderState = &ForeignHookOf<2>::SetRenderState;
+        ASSERT_EQ(RemoveSystemProperties(), 1);
+    }
+
+    Dx7Double fresh;
+    const auto freshDevice = fresh.device->table();
+    EXPECT_EQ(attach(fresh), E_FAIL);
+    EXPECT_EQ(state.attached, 0u);
+    EXPECT_EQ(std::memcmp(&fresh.device->table(), &freshDevice, sizeof freshDevice), 0) << "a slot was patched";
+    EXPECT_EQ(RemoveSystemProperties(), 0);
+
+    Dx7Double& first = *hooked.front();
+    ASSERT_EQ(attach(first), 0);
+    EXPECT_EQ(first.device->table().SetRenderState, &ForeignHookOf<2>::SetRenderState);
+    EXPECT_EQ(SavedEntry(vx::kSlotSetRenderState), reinterpret_cast<void*>(DeviceDouble::OwnTable().SetRenderState));
+    // Its hook taken out before detaching, the table is ours again and no
+    // longer remembered, so the fresh one fits.
+    first.device->table().SetRenderState =
+        reinterpret_cast<decltype(first.device->table().SetRenderState)>(vx::InterceptorFor(vx::kSlotSetRenderState));
+    ASSERT_EQ(RemoveSystemProperties(), 1);
+    EXPECT_EQ(first.device->table().SetRenderState, DeviceDouble::OwnTable().SetRenderState);
+    ASSERT_EQ(attach(fresh), 0);
+    ASSERT_EQ(RemoveSystemProperties(), 1);
+    EXPECT_EQ(std::memcmp(&fresh.device->table(), &freshDevice, sizeof freshDevice), 0);
+    for (const std::string& leak : fresh.Leaks()) ADD_FAILURE() << leak;
 }
 
 // ---------------------------------------------------------------- the fixture others build on

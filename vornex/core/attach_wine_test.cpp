@@ -210,7 +210,9 @@ TEST_F(Attachment, AnFpuPreserveDeviceWithItsOwnTableAttachesAndDetachesCleanly)
     ExpectPatched(fpuSlots, fpuOriginals);
     // The other device table is not touched: only the object's own is patched.
     for (size_t i = 0; i < slots.size(); ++i) {
-        if (!kInterceptedSlots[i].directDraw) EXPECT_EQ(*slots[i], originals[i]) << kInterceptedSlots[i].method;
+        if (!kInterceptedSlots[i].directDraw) {
+            EXPECT_EQ(*slots[i], originals[i]) << kInterceptedSlots[i].method;
+        }
     }
     std::vector<Vertex> triangle = {
         {10, 10, 0.5f, 1, 0xFF0000FF}, {250, 10, 0.5f, 1, 0xFF0000FF}, {10, 250, 0.5f, 1, 0xFF0000FF}};
@@ -229,26 +231,44 @@ TEST_F(Attachment, AnFpuPreserveDeviceWithItsOwnTableAttachesAndDetachesCleanly)
 }
 
 // Another program in the process (an overlay) that hooks SetRenderState after
-// vornex attached, saving what it found in the slot.
-namespace overlay {
-using SetRenderStateMethod = HRESULT(__stdcall*)(IDirect3DDevice7*, D3DRENDERSTATETYPE, DWORD);
-SetRenderStateMethod found = nullptr;
-int calls = 0;
-HRESULT __stdcall SetRenderState(IDirect3DDevice7* device, D3DRENDERSTATETYPE state, DWORD value) {
-    ++calls;
-    return found(device, state, value);
+// vornex attached, saving what it found in the slot. `Program` tells the hooks
+// of different programs apart, each with what it found.
+template <int Program>
+struct OverlayOf {
+    using SetRenderStateMethod = HRESULT(__stdcall*)(IDirect3DDevice7*, D3DRENDERSTATETYPE, DWORD);
+    static inline SetRenderStateMethod found = nullptr;
+    static inline int calls = 0;
+    static HRESULT __stdcall SetRenderState(IDirect3DDevice7* device, D3DRENDERSTATETYPE state, DWORD value) {
+        ++calls;
+        return found(device, state, value);
+    }
+    static void Write(void** slot, void* value) {
+        DWORD old = 0;
+        ASSERT_TRUE(VirtualProtect(slot, sizeof(void*), PAGE_READWRITE, &old));
+        *slot = value;
+        DWORD ignored = 0;
+        ASSERT_TRUE(VirtualProtect(slot, sizeof(void*), old, &ignored));
+    }
+    // Hooks `slot`, remembering what it held.
+    static void Hook(void** slot) {
+        found = reinterpret_cast<SetRenderStateMethod>(*slot);
+        calls = 0;
+        Write(slot, reinterpret_cast<void*>(&SetRenderState));
+    }
+};
+using overlay = OverlayOf<0>;
+
+// SetRenderState and GetRenderState of FOGCOLOR on `device` agree.
+void RoundTrip(IDirect3DDevice7* device, DWORD value) {
+    EXPECT_EQ(device->SetRenderState(D3DRENDERSTATE_FOGCOLOR, value), D3D_OK);
+    DWORD read = 0;
+    EXPECT_EQ(device->GetRenderState(D3DRENDERSTATE_FOGCOLOR, &read), D3D_OK);
+    EXPECT_EQ(read, value);
 }
-void Write(void** slot, void* value) {
-    DWORD old = 0;
-    ASSERT_TRUE(VirtualProtect(slot, sizeof(void*), PAGE_READWRITE, &old));
-    *slot = value;
-    DWORD ignored = 0;
-    ASSERT_TRUE(VirtualProtect(slot, sizeof(void*), old, &ignored));
-}
-}  // namespace overlay
+
+const int kSetRenderState = 3;  // in kInterceptedSlots
 
 TEST_F(Attachment, AProgramThatHookedASlotAfterUsIsNotCutOutAtDetachment) {
-    const int kSetRenderState = 3;  // in kInterceptedSlots
     ASSERT_STREQ(kInterceptedSlots[kSetRenderState].method, "IDirect3DDevice7::SetRenderState");
     void** slot = slots[kSetRenderState];
 
@@ -258,19 +278,16 @@ TEST_F(Attachment, AProgramThatHookedASlotAfterUsIsNotCutOutAtDetachment) {
     overlay::calls = 0;
     overlay::Write(slot, reinterpret_cast<void*>(&overlay::SetRenderState));
 
-    auto roundTrip = [this](DWORD value) {
-        EXPECT_EQ(host->device->SetRenderState(D3DRENDERSTATE_FOGCOLOR, value), D3D_OK);
-        DWORD read = 0;
-        EXPECT_EQ(host->device->GetRenderState(D3DRENDERSTATE_FOGCOLOR, &read), D3D_OK);
-        EXPECT_EQ(read, value);
-    };
+    auto roundTrip = [this](DWORD value) { RoundTrip(host->device, value); };
     roundTrip(0x00112233);
     EXPECT_EQ(overlay::calls, 1);
 
     EXPECT_EQ(Api().RemoveSystemProperties(), 1);
     EXPECT_EQ(*slot, reinterpret_cast<void*>(&overlay::SetRenderState)) << "the overlay's hook stays in place";
     for (size_t i = 0; i < slots.size(); ++i) {
-        if (static_cast<int>(i) != kSetRenderState) EXPECT_EQ(*slots[i], originals[i]) << kInterceptedSlots[i].method;
+        if (static_cast<int>(i) != kSetRenderState) {
+            EXPECT_EQ(*slots[i], originals[i]) << kInterceptedSlots[i].method;
+        }
     }
     EXPECT_EQ(Protections(slots), protections);
     // The overlay's saved pointer leads into vornex's interceptor, which now
@@ -295,6 +312,44 @@ TEST_F(Attachment, AProgramThatHookedASlotAfterUsIsNotCutOutAtDetachment) {
     ASSERT_EQ(Attach(*host), 0);
     ASSERT_EQ(Api().RemoveSystemProperties(), 1);
     EXPECT_EQ(SlotValues(slots), originals);
+}
+
+// Two device tables (Wine's usual one and the DDSCL_FPUPRESERVE one), each
+// hooked by another program while attached and so left in its chain at
+// detachment. The first program unhooks, giving its slot our interceptor
+// back; attaching to that table again must still reach the device's method,
+// not the interceptor itself.
+TEST_F(Attachment, TwoTablesLeftInOverlayChainsBothStillReachTheirDevices) {
+    ASSERT_STREQ(kInterceptedSlots[kSetRenderState].method, "IDirect3DDevice7::SetRenderState");
+    void** slot = slots[kSetRenderState];
+    ASSERT_EQ(Attach(*host), 0);
+    void* interceptor = *slot;
+    overlay::Hook(slot);
+    ASSERT_EQ(Api().RemoveSystemProperties(), 1);
+
+    HostDevice fpu(DeviceOptions{256, 256, true});
+    ASSERT_NE(MethodTable(fpu.device), MethodTable(host->device));
+    std::vector<void**> fpuSlots = InterceptedSlotAddresses(fpu.device, fpu.directDraw);
+    std::vector<void*> fpuOriginals = SlotValues(fpuSlots);
+    void** fpuSlot = fpuSlots[kSetRenderState];
+    ASSERT_EQ(Attach(fpu), 0);
+    OverlayOf<1>::Hook(fpuSlot);
+    ASSERT_EQ(Api().RemoveSystemProperties(), 1);
+
+    overlay::Write(slot, interceptor);
+    ASSERT_EQ(Attach(*host), 0);
+    RoundTrip(host->device, 0x00102030);
+    ASSERT_EQ(Api().RemoveSystemProperties(), 1);
+    EXPECT_EQ(SlotValues(slots), originals);
+
+    RoundTrip(fpu.device, 0x00405060);
+    EXPECT_EQ(OverlayOf<1>::calls, 1);
+    OverlayOf<1>::Write(fpuSlot, interceptor);
+    ASSERT_EQ(Attach(fpu), 0);
+    RoundTrip(fpu.device, 0x00708090);
+    ASSERT_EQ(Api().RemoveSystemProperties(), 1);
+    EXPECT_EQ(SlotValues(fpuSlots), fpuOriginals);
+    EXPECT_EQ(fpu.Release(), std::vector<std::string>{});
 }
 
 TEST_F(Attachment, GetIDirectDrawSurfaceResolvesTheHostsTextureHandles) {

@@ -38,6 +38,16 @@ struct SavedEntryPoints {
 
 constexpr int kRecordTableSize = 32;
 
+// A method-table slot left holding (or leading to) our interceptor after
+// detachment, and the method it held before the interceptor.
+struct StrandedSlot {
+    void** address;
+    void* original;
+};
+// Method tables of one interface that can be stranded at once; Wine has two
+// per interface at most (see attach.cpp for what happens beyond).
+constexpr int kStrandedTables = 4;
+
 struct LibraryState {
     dx::IDirect3D7* direct3D;
     dx::IDirect3DDevice7* device;
@@ -54,10 +64,10 @@ struct LibraryState {
     void** slotAddress[kSlotCount];
     // A slot that another program patched after us cannot be given back at
     // detachment; its interceptor stays in that program's chain and keeps
-    // forwarding to `saved`. Such a stranded slot's address, and the method
-    // it held before our interceptor (see attach.cpp).
-    void** strandedSlot[kSlotCount];
-    void* strandedOriginal[kSlotCount];
+    // forwarding to `saved`. Each such stranded slot, one per method table
+    // (devices can have different tables), with the method it held before our
+    // interceptor (see attach.cpp). Unused entries are null.
+    StrandedSlot stranded[kSlotCount][kStrandedTables];
 
     // Render-state and transform locks.
     uint32_t lockZBuffer;
