@@ -167,6 +167,9 @@ public:
 // hold vornex's reading of the layout against an independent one.
 using FrameRecord = std::array<uint32_t, 64>;
 
+// The runtime's frame-record layout, written down here from the runtime's
+// side on purpose rather than taken from vornex/core/host.h: a wrong offset
+// in the library then shows up in the Wine tests instead of being shared.
 namespace FrameOffset {
 constexpr uint32_t kSurface = 12;
 constexpr uint32_t kSecondSurface = 16;
