@@ -1,4 +1,4 @@
-// Test fixture for the Wine tests of the state commands: the host simulator's
+// Test fixture for the Wine tests of vornex's commands: the host simulator's
 // real device with vornex.dll loaded beside the test program and attached, as
 // the host runtime has it while a game runs. Tear-down detaches and checks
 // that every DirectX object was given back completely.
