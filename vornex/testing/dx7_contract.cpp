@@ -283,6 +283,22 @@ void BltFastCopiesAndSkipsTheSourceKey(const Dx7Objects& o) {
     EXPECT_EQ(dst->Release(), 0u);
 }
 
+// Blt asked for the source key of a source that has none is refused; BltFast
+// asked the same copies as without the key.
+void AKeyedBltNeedsTheSourcesKey(const Dx7Objects& o) {
+    IDirectDrawSurface7* src = Make(o, kPlain, 2, 2);
+    IDirectDrawSurface7* dst = Make(o, kPlain, 2, 2);
+    ASSERT_TRUE(src && dst);
+    Write(src, {0x111111, 0x222222, 0x333333, 0x444444});
+    Fill(dst, 0x999999);
+    EXPECT_EQ(dst->Blt(nullptr, src, nullptr, DDBLT_KEYSRC | DDBLT_WAIT, nullptr), DDERR_INVALIDPARAMS);
+    EXPECT_EQ(Read(dst), (std::vector<uint32_t>{0x999999, 0x999999, 0x999999, 0x999999}));
+    EXPECT_EQ(dst->BltFast(0, 0, src, nullptr, DDBLTFAST_SRCCOLORKEY | DDBLTFAST_WAIT), DD_OK);
+    EXPECT_EQ(Read(dst), (std::vector<uint32_t>{0x111111, 0x222222, 0x333333, 0x444444}));
+    EXPECT_EQ(src->Release(), 0u);
+    EXPECT_EQ(dst->Release(), 0u);
+}
+
 void BltColourFillsARectangle(const Dx7Objects& o) {
     IDirectDrawSurface7* s = Make(o, kPlain, 4, 2);
     ASSERT_NE(s, nullptr);
@@ -652,6 +668,7 @@ const std::vector<ContractCheck>& Dx7ContractChecks() {
         {"AnAttachedSurfaceIsHeldByItsParent", &AnAttachedSurfaceIsHeldByItsParent},
         {"BltFastCopiesAndSkipsTheSourceKey", &BltFastCopiesAndSkipsTheSourceKey},
         {"BltColourFillsARectangle", &BltColourFillsARectangle},
+        {"AKeyedBltNeedsTheSourcesKey", &AKeyedBltNeedsTheSourcesKey},
         {"EnumSurfacesListsTheNewestFirstWithAReference", &EnumSurfacesListsTheNewestFirstWithAReference},
         {"VertexBuffersLockTheirVertices", &VertexBuffersLockTheirVertices},
         {"SetRenderTargetMovesTheDevicesReference", &SetRenderTargetMovesTheDevicesReference},

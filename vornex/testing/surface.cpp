@@ -145,6 +145,9 @@ HRESULT VX_STDCALL Blt(IDirectDrawSurface7* self, RECT* dst, IDirectDrawSurface7
     SurfaceDouble& from = SurfaceDouble::Of(src);
     if (!RectInside(srcRect, from)) return DDERR_INVALIDRECT;
     if (from.locked) return DDERR_SURFACEBUSY;
+    // Wine refuses a Blt that asks for a source key the source does not have
+    // (BltFast copies as if not asked).
+    if ((flags & DDBLT_KEYSRC) && !(from.desc.dwFlags & DDSD_CKSRCBLT)) return DDERR_INVALIDPARAMS;
     CopyPixels(s, d, from, srcRect ? *srcRect : Whole(from),
                KeyIf(flags & DDBLT_KEYSRC, from, DDSD_CKSRCBLT, from.desc.ddckCKSrcBlt),
                KeyIf(flags & DDBLT_KEYDEST, s, DDSD_CKDESTBLT, s.desc.ddckCKDestBlt));

@@ -8,7 +8,8 @@
 // Implemented: AddRef, Release, AddAttachedSurface, DeleteAttachedSurface,
 // Blt and BltFast (COLORFILL, copies with nearest-pixel stretching and the
 // source and destination colour keys, between uncompressed surfaces of one
-// bit count; no format conversion and no other effects),
+// bit count; no format conversion and no other effects; Blt refuses
+// DDBLT_KEYSRC from a source without a key, as Wine does),
 // GetAttachedSurface, GetCaps, GetColorKey, SetColorKey, GetDC, ReleaseDC,
 // GetPixelFormat, GetSurfaceDesc, Lock, Unlock. Every other slot traps.
 #pragma once

@@ -337,6 +337,8 @@ TEST_F(Blits, BlitPassesTheCallersRectanglesWithTheKeyAndAlphaFlagsAndTheSourceA
     std::memset(&fx, 0xCC, sizeof fx);
     to->OnCall("Blt", [&](const Call& c) { fx = *reinterpret_cast<DDBLTFX*>(c.args[4]); });
     RECT sourceRect{0, 0, 8, 8}, destinationRect{4, 4, 16, 16};
+    DDCOLORKEY key{0x123456, 0x123456};
+    ASSERT_EQ(from->iface()->lpVtbl->SetColorKey(from->iface(), DDCKEY_SRCBLT, &key), DD_OK);
 
     EXPECT_EQ(Blit(source.handle(), destination.handle(), &sourceRect, &destinationRect, 1, 0), DD_OK);
     const auto args = dx->log.ArgsOf("Blt", to->iface());
@@ -628,6 +630,8 @@ TEST_F(Blits, TheSurfaceBlitsNeedNoDevice) {
     HostTexture source, destination;
     source.AddFrame(from->iface());
     destination.AddFrame(to->iface());
+    DDCOLORKEY key{0x123456, 0x123456};
+    ASSERT_EQ(from->iface()->lpVtbl->SetColorKey(from->iface(), DDCKEY_SRCBLT, &key), DD_OK);
     ASSERT_EQ(RemoveSystemProperties(), 1);
     EXPECT_EQ(BlitFast(source.handle(), destination.handle(), 0, 0, 8, 8, 0, 0, 0, 0, 0), DD_OK);
     EXPECT_EQ(Blit(source.handle(), destination.handle(), nullptr, nullptr, 0, 0), DD_OK);
