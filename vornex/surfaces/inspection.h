@@ -5,7 +5,8 @@
 // call and work whether or not the library is attached. A texture handle of
 // 0, a frame 0 without a record and a record that holds no surface are all
 // refused the same way: -1 (a negative HRESULT for the colour-key commands),
-// with nothing called; GetMipMapAddress answers 0, "no surface", instead.
+// with nothing called. GetMipMapAddress alone tells the last case apart: it
+// returns the record's surface, 0.
 //
 // Slots used: IDirectDrawSurface7::GetSurfaceDesc (22), GetAttachedSurface
 // (12), GetColorKey (16), SetColorKey (29), Blt (5), Lock (25), Unlock (32),

@@ -69,7 +69,7 @@ protected:
             DDSCAPS_TEXTURE | DDSCAPS_VIDEOMEMORY | (levels > 1 ? DDSCAPS_MIPMAP | DDSCAPS_COMPLEX : 0);
         desc.dwWidth = width;
         desc.dwHeight = height;
-        desc.dwMipMapCount = levels;
+        desc.dwMipMapCount = levels > 1 ? levels : 0;
         desc.ddpfPixelFormat = format;
         IDirectDrawSurface7* surface = nullptr;
         hostsim::Check(host->directDraw->CreateSurface(&desc, &surface, nullptr), "CreateSurface(texture)");
@@ -183,14 +183,31 @@ TEST_F(Inspection, ARealMipChainLevelByLevel) {
     EXPECT_EQ(block[3], 64u);
     for (size_t i = 0; i < levels.size(); ++i) EXPECT_EQ(hostsim::RefCount(levels[i]), refs[i]) << "level " << i;
 
-    // A texture made without mip levels: Wine reports a count of 1 for it, so
-    // a level past it is past the end of its one-level chain.
+    // A texture made without mip levels reports none: any level is its top
+    // surface, but it has no level 1 to describe.
     hostsim::HostTexture& plain = MakeTexture(16, 16, Rgb(16, 0xF800, 0x07E0, 0x001F, 0));
-    const DWORD reported = DescOf(plain.frames.surface(0)).dwMipMapCount;
-    EXPECT_EQ(Bind<HandleFn>("_CountMipMaps@4")(plain.handle()), int32_t(reported));
-    EXPECT_EQ(address(plain.handle(), 0), plain.frames.surface(0));
-    EXPECT_EQ(address(plain.handle(), 3), reported == 0 ? plain.frames.surface(0) : nullptr);
+    ASSERT_EQ(DescOf(plain.frames.surface(0)).dwMipMapCount, 0u);
+    EXPECT_EQ(Bind<HandleFn>("_CountMipMaps@4")(plain.handle()), 0);
+    EXPECT_EQ(address(plain.handle(), 3), plain.frames.surface(0));
     EXPECT_EQ(caps(plain.handle(), 1, block), -1);
+
+    // A description that names one level without DDSD_MIPMAPCOUNT: Wine
+    // keeps the count, so level 1 is past the end of a one-level chain.
+    DDSURFACEDESC2 one = Desc();
+    one.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
+    one.ddsCaps.dwCaps = DDSCAPS_TEXTURE | DDSCAPS_VIDEOMEMORY;
+    one.dwWidth = one.dwHeight = 16;
+    one.dwMipMapCount = 1;
+    one.ddpfPixelFormat = Rgb(16, 0xF800, 0x07E0, 0x001F, 0);
+    IDirectDrawSurface7* oneLevel = nullptr;
+    ASSERT_EQ(host->directDraw->CreateSurface(&one, &oneLevel, nullptr), DD_OK);
+    textures.push_back(std::make_unique<hostsim::HostTexture>());
+    textures.back()->frames.AddFrame(oneLevel);
+    const uint32_t oneHandle = textures.back()->handle();
+    ASSERT_EQ(DescOf(oneLevel).dwMipMapCount, 1u);
+    EXPECT_EQ(Bind<HandleFn>("_CountMipMaps@4")(oneHandle), 1);
+    EXPECT_EQ(address(oneHandle, 1), nullptr);
+    EXPECT_EQ(address(oneHandle, 0), oneLevel);
 }
 
 TEST_F(Inspection, ScaledCopyOfARealSurface) {
