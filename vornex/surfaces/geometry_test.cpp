@@ -11,9 +11,11 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "core/attach.h"
 #include "core/commands.h"
 #include "core/device_control.h"
 #include "testing/attached_double.h"
@@ -215,6 +217,40 @@ TEST(InvertMatrix, MatchesAnIndependentInverseUnderEveryCallerPrecision) {
                 << "bit for bit what a 64-bit caller gets";
         }
     }
+}
+
+TEST(InvertMatrix, ManyMatricesAreTheSameUnderSingleAndExtendedPrecision) {
+    // Fixed seed: the same 3000 matrices every run, with elements of every
+    // magnitude from 2^-20 to 2^20 and either sign.
+    std::mt19937 random(20261218);
+    std::uniform_real_distribution<float> mantissa(1.0f, 2.0f);
+    std::uniform_int_distribution<int> exponent(-20, 20), sign(0, 1);
+    auto element = [&] { return (sign(random) ? -1.0f : 1.0f) * std::ldexp(mantissa(random), exponent(random)); };
+    int compared = 0;
+    for (int n = 0; n < 3000; ++n) {
+        Matrix m;
+        for (float& e : m) e = element();
+        m[3] = m[7] = m[11] = 0;
+        m[15] = 1;
+        const Matrix single = Inverted(m, kSingle.word);
+        const Matrix extended = Inverted(m, kExtended.word);
+        ASSERT_EQ(std::memcmp(single.data(), extended.data(), sizeof single), 0) << Describe(m);
+        // Against the reference where the block is well conditioned: its
+        // determinant not far below the product of its row lengths.
+        long double rows = 1, det = 0;
+        for (int r = 0; r < 3; ++r)
+            rows *= std::sqrt((long double)m[r * 4] * m[r * 4] + (long double)m[r * 4 + 1] * m[r * 4 + 1] +
+                              (long double)m[r * 4 + 2] * m[r * 4 + 2]);
+        det = (long double)m[0] * ((long double)m[5] * m[10] - (long double)m[6] * m[9]) -
+              (long double)m[1] * ((long double)m[4] * m[10] - (long double)m[6] * m[8]) +
+              (long double)m[2] * ((long double)m[4] * m[9] - (long double)m[5] * m[8]);
+        if (std::fabs(det) < rows * 1e-3L) continue;
+        SCOPED_TRACE(Describe(m));
+        ExpectNearReference(m, single);
+        ++compared;
+        if (::testing::Test::HasFailure()) break;
+    }
+    EXPECT_GT(compared, 1500) << "most of them are well conditioned";
 }
 
 TEST(InvertMatrix, IgnoresAndResetsTheFourthColumn) {
@@ -440,7 +476,12 @@ TEST_F(TestTriangle, DepthTestStaysWhileZBufferIsLocked) {
 
 using DetachedTestTriangle = DoubleTest;
 
-TEST_F(DetachedTestTriangle, IsRefusedWithoutACall) {
+TEST_F(DetachedTestTriangle, IsRefusedWithoutACallBeforeAttachmentAndAfterDetachment) {
+    EXPECT_EQ(CreateVertexBuffer(0), vx::kNoDevice);
+    EXPECT_TRUE(dx->log.All().empty());
+    ASSERT_EQ(Attach(), 0);
+    ASSERT_EQ(RemoveSystemProperties(), 1);
+    dx->log.Clear();
     EXPECT_EQ(CreateVertexBuffer(0), vx::kNoDevice);
     EXPECT_TRUE(dx->log.All().empty());
 }

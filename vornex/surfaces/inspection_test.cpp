@@ -197,6 +197,13 @@ TEST_F(DetachedInspection, EnumerationAndTheScaledCopyNeedNoDirectDrawButRefuseN
     EXPECT_EQ(GetMipmap(nullptr, dx->renderTarget->iface()), DDERR_INVALIDOBJECT);
     EXPECT_EQ(GetTexInfo(nullptr), kRefused);
     EXPECT_TRUE(dx->log.All().empty());
+
+    ASSERT_EQ(Attach(), 0);
+    ASSERT_EQ(RemoveSystemProperties(), 1);
+    dx->log.Clear();
+    EXPECT_EQ(EnumDD7Surfaces(block.data()), 0) << "after detachment";
+    for (uint32_t word : block) EXPECT_EQ(word, kUntouched);
+    EXPECT_TRUE(dx->log.All().empty());
 }
 
 // ---------------------------------------------------------------- colour keys
