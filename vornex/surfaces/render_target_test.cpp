@@ -6,9 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "core/attach.h"
 #include "core/commands.h"
@@ -29,7 +32,6 @@ namespace records = vx::testing::records;
 
 constexpr HRESULT DDERR_INVALIDSURFACETYPE = static_cast<HRESULT>(0x88760250u);
 constexpr HRESULT DDERR_INVALIDCAPS = static_cast<HRESULT>(0x88760064u);
-constexpr HRESULT DDERR_INVALIDRECT = static_cast<HRESULT>(0x88760096u);
 
 // The words of a frame record that the frame record refresh writes.
 const uint32_t kRefreshed[] = {records::kPitch,    records::kPixels,  records::kWidth,    records::kHeight,
@@ -235,8 +237,11 @@ TEST_F(RenderTargets, EveryFailureOfCreateRenderTargetLeavesWhatItShould) {
          },
          9, 2, true},
     };
-    CheckFailures(*this, rows, [](RenderTargets& t) { return t.Create(); });
-    EXPECT_EQ(record[0], 0u) << "no failure marks the render target record";
+    CheckFailures(*this, rows, [](RenderTargets& t) {
+        int32_t result = t.Create();
+        EXPECT_EQ(t.record[0], 0u) << "a failure leaves the render target record free";
+        return result;
+    });
 }
 
 TEST_F(RenderTargets, CreateRenderTargetRefusesBeforeAnyDeviceCall) {
