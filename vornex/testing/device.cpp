@@ -74,7 +74,7 @@ HRESULT VX_STDCALL Clear(IDirect3DDevice7* self, DWORD count, D3DRECT* rects, DW
                          DWORD stencil) {
     DeviceDouble& d = D(self);
     if (HRESULT hr = d.Enter("Clear", {count, Word(rects), flags, color, Word(z), stencil})) return hr;
-    if (count != 0 && rects == nullptr) return DDERR_INVALIDPARAMS;
+    // Like Wine's, a count without rectangles clears the whole target.
     return D3D_OK;
 }
 

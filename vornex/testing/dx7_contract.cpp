@@ -653,6 +653,76 @@ void CreateSurfaceFillsInFormatAndMemory(const Dx7Objects& o) {
     EXPECT_EQ(aggregated, nullptr);
 }
 
+// A description whose dwSize is not that of a DDSURFACEDESC2 is refused, so a
+// caller that forgets to prepare one cannot pass on the double either.
+void GetSurfaceDescNeedsAPreparedDescription(const Dx7Objects& o) {
+    for (DWORD size : {0u, 108u, 123u, 125u}) {
+        SCOPED_TRACE(size);
+        DDSURFACEDESC2 desc;
+        InitSurfaceDesc(desc, 0, 0);
+        desc.dwSize = size;
+        EXPECT_EQ(o.renderTarget->GetSurfaceDesc(&desc), DDERR_INVALIDPARAMS);
+        EXPECT_EQ(desc.dwWidth, 0u) << "nothing written";
+    }
+    DDSURFACEDESC2 desc;
+    InitSurfaceDesc(desc, 0, 0);
+    EXPECT_EQ(o.renderTarget->GetSurfaceDesc(&desc), DD_OK);
+}
+
+// Wine's Lock hands out the pixel address and the pitch, but unlike the
+// documentation's description it never sets DDSD_LPSURFACE in dwFlags.
+void LockGivesThePixelAddressWithoutItsFlag(const Dx7Objects& o) {
+    IDirectDrawSurface7* s = Make(o, DDSCAPS_TEXTURE | DDSCAPS_VIDEOMEMORY, 8, 8);
+    ASSERT_NE(s, nullptr);
+    DDSURFACEDESC2 desc;
+    InitSurfaceDesc(desc, 0, 0);
+    ASSERT_EQ(s->Lock(nullptr, &desc, DDLOCK_WAIT | DDLOCK_READONLY, nullptr), DD_OK);
+    EXPECT_NE(desc.lpSurface, nullptr);
+    EXPECT_EQ(desc.dwFlags & DDSD_LPSURFACE, 0u);
+    const DWORD must = DDSD_WIDTH | DDSD_HEIGHT | DDSD_PITCH | DDSD_PIXELFORMAT;
+    EXPECT_EQ(desc.dwFlags & must, must);
+    EXPECT_EQ(s->Unlock(nullptr), DD_OK);
+    EXPECT_EQ(s->Release(), 0u);
+}
+
+// Blt, like BltFast, refuses to copy onto or from a locked surface. (A colour
+// fill onto a locked surface is not asked: Wine's goes through and fills,
+// where DirectDraw's documentation has it refused; the double refuses it.)
+void BltRefusesALockedSurface(const Dx7Objects& o) {
+    IDirectDrawSurface7* locked = Make(o, kPlain, 4, 4);
+    IDirectDrawSurface7* other = Make(o, kPlain, 4, 4);
+    ASSERT_TRUE(locked && other);
+    Fill(locked, 0x102030);
+    Fill(other, 0x405060);
+    DDSURFACEDESC2 desc;
+    InitSurfaceDesc(desc, 0, 0);
+    ASSERT_EQ(locked->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr), DD_OK);
+    EXPECT_EQ(locked->Blt(nullptr, other, nullptr, DDBLT_WAIT, nullptr), DDERR_SURFACEBUSY);
+    EXPECT_EQ(other->Blt(nullptr, locked, nullptr, DDBLT_WAIT, nullptr), DDERR_SURFACEBUSY);
+    EXPECT_EQ(other->BltFast(0, 0, locked, nullptr, DDBLTFAST_WAIT), DDERR_SURFACEBUSY);
+    ASSERT_EQ(locked->Unlock(nullptr), DD_OK);
+    EXPECT_EQ(Read(locked), std::vector<uint32_t>(16, 0x102030)) << "the refused copy changed nothing";
+    EXPECT_EQ(Read(other), std::vector<uint32_t>(16, 0x405060));
+    EXPECT_EQ(locked->Release(), 0u);
+    EXPECT_EQ(other->Release(), 0u);
+}
+
+// A count without rectangles clears the whole target, as a count of 0 does
+// (DirectX's documentation asks for 0; Wine ignores the count).
+void ClearWithACountButNoRectangles(const Dx7Objects& o) {
+    EXPECT_EQ(o.device->Clear(1, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0), D3D_OK);
+    EXPECT_EQ(o.device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0), D3D_OK);
+}
+
+void GetLightEnableOfALightNeverSet(const Dx7Objects& o) {
+    BOOL on = 7;
+    EXPECT_EQ(o.device->lpVtbl->GetLightEnable(o.device, 5, &on), DDERR_INVALIDPARAMS);
+    EXPECT_EQ(on, 7) << "nothing written";
+    ASSERT_EQ(o.device->LightEnable(5, 0), D3D_OK);
+    EXPECT_EQ(o.device->lpVtbl->GetLightEnable(o.device, 5, &on), D3D_OK);
+    EXPECT_EQ(on, 0);
+}
+
 }  // namespace
 
 const std::vector<ContractCheck>& Dx7ContractChecks() {
@@ -686,6 +756,11 @@ const std::vector<ContractCheck>& Dx7ContractChecks() {
         {"TheHostsSurfacesDescribeThemselves", &TheHostsSurfacesDescribeThemselves},
         {"OnlyA3DSurfaceBecomesTheRenderTarget", &OnlyA3DSurfaceBecomesTheRenderTarget},
         {"CreateSurfaceFillsInFormatAndMemory", &CreateSurfaceFillsInFormatAndMemory},
+        {"GetSurfaceDescNeedsAPreparedDescription", &GetSurfaceDescNeedsAPreparedDescription},
+        {"LockGivesThePixelAddressWithoutItsFlag", &LockGivesThePixelAddressWithoutItsFlag},
+        {"BltRefusesALockedSurface", &BltRefusesALockedSurface},
+        {"ClearWithACountButNoRectangles", &ClearWithACountButNoRectangles},
+        {"GetLightEnableOfALightNeverSet", &GetLightEnableOfALightNeverSet},
     };
     return checks;
 }

@@ -292,7 +292,7 @@ TEST_F(Dx7DoubleTest, LockHandsOutTheSurfaceMemoryOnceUntilUnlock) {
     ASSERT_EQ(s->Lock(&rect, &desc, DDLOCK_WAIT, nullptr), DD_OK);
     EXPECT_EQ(desc.lPitch, 8);
     EXPECT_EQ(desc.lpSurface, texture->memory.data() + 2 * 8 + 1 * 2);
-    EXPECT_TRUE(desc.dwFlags & DDSD_LPSURFACE);
+    EXPECT_FALSE(desc.dwFlags & DDSD_LPSURFACE) << "as Wine's Lock";
     static_cast<uint16_t*>(desc.lpSurface)[0] = 0xF800;
     DDSURFACEDESC2 again;
     InitSurfaceDesc(again, 0, 0);
@@ -306,6 +306,14 @@ TEST_F(Dx7DoubleTest, LockHandsOutTheSurfaceMemoryOnceUntilUnlock) {
     desc.dwSize = 0;
     EXPECT_EQ(s->Lock(nullptr, &desc, 0, nullptr), DDERR_INVALIDPARAMS);
     EXPECT_FALSE(texture->locked);
+
+    // Windows' way, on request: the flag says that lpSurface is filled in.
+    texture->lockReportsLpSurface = true;
+    InitSurfaceDesc(desc, 0, 0);
+    ASSERT_EQ(s->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr), DD_OK);
+    EXPECT_TRUE(desc.dwFlags & DDSD_LPSURFACE);
+    EXPECT_EQ(desc.lpSurface, texture->memory.data());
+    EXPECT_EQ(s->Unlock(nullptr), DD_OK);
 }
 
 TEST_F(Dx7DoubleTest, ColourKeysRoundTripPerKind) {

@@ -267,7 +267,7 @@ HRESULT VX_STDCALL Lock(IDirectDrawSurface7* self, RECT* rect, DDSURFACEDESC2* d
     if (rect != nullptr && !IsBlockCompressed(s.desc.ddpfPixelFormat))
         offset = rect->top * s.desc.lPitch + rect->left * (s.desc.ddpfPixelFormat.dwRGBBitCount / 8);
     desc->lpSurface = s.memory.data() + offset;
-    desc->dwFlags |= DDSD_LPSURFACE;
+    if (s.lockReportsLpSurface) desc->dwFlags |= DDSD_LPSURFACE;
     s.locked = true;
     s.lockFlags = flags;
     return DD_OK;

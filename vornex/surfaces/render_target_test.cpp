@@ -1,0 +1,581 @@
+// Render targets and cube-map targets on the DirectX 7 double: the surfaces
+// each command creates, what lands in the host's frame record and in the
+// caller's render target record, every failure code with what it leaves
+// behind, and the references (the fixture's leak check covers every path).
+#include "surfaces/render_target.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/attach.h"
+#include "core/commands.h"
+#include "core/device_control.h"
+#include "core/library_state.h"
+#include "surfaces/target_test_support.h"
+
+namespace {
+
+using namespace dx;
+using vx::testing::Address;
+using vx::testing::Dx7Double;
+using vx::testing::HostTexture;
+using vx::testing::SurfaceDouble;
+using vx::testing::TargetTest;
+namespace format = vx::testing::format;
+namespace records = vx::testing::records;
+
+constexpr HRESULT DDERR_INVALIDSURFACETYPE = static_cast<HRESULT>(0x88760250u);
+constexpr HRESULT DDERR_INVALIDCAPS = static_cast<HRESULT>(0x88760064u);
+
+// The words of a frame record that the frame record refresh writes.
+const uint32_t kRefreshed[] = {records::kPitch,    records::kPixels,  records::kWidth,    records::kHeight,
+                               records::kBitCount, records::kRedMask, records::kGreenMask, records::kBlueMask};
+
+// A Release that reports a count that is negative as a signed number.
+ULONG VX_STDCALL NegativeRelease(IDirectDrawSurface7*) { return 0xFFFFFFFFu; }
+
+class RenderTargets : public TargetTest {
+public:
+    // The host's back buffer is R5G6B5, unlike the texture: a new target's
+    // format shows where it came from.
+    Dx7Double::Config DoubleConfig() const override {
+        Dx7Double::Config config;
+        config.renderTargetFormat = format::R5G6B5();
+        return config;
+    }
+
+    int32_t Create() { return CreateRenderTarget(handle(), record); }
+
+    // Every word of frame 0's record but the two surface words and `except`
+    // still holds kUntouched.
+    void ExpectUntouchedBut(std::set<uint32_t> except) {
+        for (uint32_t offset = 0; offset < 256; offset += 4) {
+            if (offset == records::kSurface || offset == records::kSecondSurface || except.count(offset)) continue;
+            EXPECT_EQ(Word(offset), records::kUntouched) << "record word at byte " << offset;
+        }
+    }
+
+    // Frame 0's record names `surface` at 12 and 16.
+    void ExpectInstalled(const SurfaceDouble* surface) {
+        EXPECT_EQ(Word(records::kSurface), Address(surface->object()));
+        EXPECT_EQ(Word(records::kSecondSurface), Address(surface->object()));
+    }
+
+    // What the frame record refresh copies from a lock of the new surface.
+    struct Refreshed {
+        uint32_t width, height, pitch, bitCount, red, green, blue;
+    };
+
+    // Frame 0 holds `surface`, and its record the values a lock of it gave
+    // (the pixel address of its memory); no other word was written, and the
+    // surface was locked as the refresh locks and unlocked again.
+    void ExpectRefreshed(const SurfaceDouble* surface, const Refreshed& r) {
+        ExpectInstalled(surface);
+        EXPECT_EQ(Word(records::kWidth), r.width);
+        EXPECT_EQ(Word(records::kHeight), r.height);
+        EXPECT_EQ(Word(records::kPitch), r.pitch);
+        EXPECT_EQ(Word(records::kPixels), Address(surface->memory.data()));
+        EXPECT_EQ(Word(records::kBitCount), r.bitCount);
+        EXPECT_EQ(Word(records::kRedMask), r.red);
+        EXPECT_EQ(Word(records::kGreenMask), r.green);
+        EXPECT_EQ(Word(records::kBlueMask), r.blue);
+        ExpectUntouchedBut({std::begin(kRefreshed), std::end(kRefreshed)});
+        EXPECT_EQ(surface->lockFlags, 0x811u) << "DDLOCK_WAIT | DDLOCK_READONLY | DDLOCK_NOSYSLOCK";
+        EXPECT_FALSE(surface->locked);
+    }
+
+    // The old surface is still frame 0's, the texture as it was.
+    void ExpectUnchanged() {
+        EXPECT_EQ(host->Surface(0), old->iface());
+        EXPECT_EQ(Word(records::kSecondSurface), records::kUntouched);
+        ExpectUntouchedBut({});
+        EXPECT_FALSE(old->dead());
+    }
+
+    // Render target record: free, 32 by 16 pixels wanted.
+    uint32_t record[3] = {0, 32, 16};
+};
+
+TEST_F(RenderTargets, CreateRenderTargetMakesATextureTargetWithACopyOfTheDepthBuffer) {
+    const uint32_t depthRefs = dx->depthBuffer->refs();
+    const uint32_t targetRefs = dx->renderTarget->refs();
+    ASSERT_EQ(Create(), 0);
+
+    ASSERT_EQ(Made(), 2u) << "the target and its depth buffer";
+    const DDSURFACEDESC2& wanted = created[0];
+    EXPECT_EQ(wanted.dwFlags, 0x1007u);
+    EXPECT_EQ(wanted.ddsCaps.dwCaps, 0x10007000u);
+    EXPECT_EQ(wanted.ddsCaps.dwCaps2 | wanted.ddsCaps.dwCaps3 | wanted.ddsCaps.dwCaps4, 0u);
+    EXPECT_EQ(wanted.dwWidth, 32u);
+    EXPECT_EQ(wanted.dwHeight, 16u);
+    const DDPIXELFORMAT r5g6b5 = format::R5G6B5();
+    EXPECT_EQ(std::memcmp(&wanted.ddpfPixelFormat, &r5g6b5, sizeof r5g6b5), 0) << "the render target's format";
+    // The depth buffer is made from the back buffer's depth buffer's own
+    // description, unchanged: its size too, not the record's.
+    EXPECT_EQ(std::memcmp(&created[1], &dx->depthBuffer->desc, sizeof(DDSURFACEDESC2)), 0);
+
+    SurfaceDouble* target = MadeSurface(0);
+    SurfaceDouble* depth = MadeSurface(1);
+    ASSERT_EQ(target->attached.size(), 1u);
+    EXPECT_EQ(target->attached[0], depth);
+    EXPECT_EQ(depth->width(), 256u);
+    EXPECT_EQ(depth->refs(), 1u) << "held by its attachment only";
+    EXPECT_EQ(target->refs(), 1u) << "held by the frame record";
+    EXPECT_TRUE(old->dead()) << "the old surface was released";
+    EXPECT_EQ(dx->depthBuffer->refs(), depthRefs);
+    EXPECT_EQ(dx->renderTarget->refs(), targetRefs);
+
+    ExpectRefreshed(target, {32, 16, 64, 16, 0xF800, 0x07E0, 0x001F});
+    EXPECT_EQ(record[0], handle());
+    EXPECT_EQ(record[1], 32u);
+    EXPECT_EQ(record[2], 16u);
+    EXPECT_EQ(dx->log.Count("Lock", target->object()), 1);
+}
+
+TEST_F(RenderTargets, CreateRenderTargetNamesTheTextureInTheRecordWhileTheTargetIsLocked) {
+    uint32_t atLock = 1, atUnlock = 0;
+    // The old surface's release comes just before the target is installed
+    // and locked.
+    old->OnCall("Release", [this, &atLock, &atUnlock](const vx::testing::Call&) {
+        SurfaceDouble* target = MadeSurface(0);
+        target->OnCall("Lock", [this, &atLock](const vx::testing::Call&) { atLock = record[0]; });
+        target->OnCall("Unlock", [this, &atUnlock](const vx::testing::Call&) { atUnlock = record[0]; });
+    });
+    ASSERT_EQ(Create(), 0);
+    EXPECT_EQ(atLock, 0u);
+    EXPECT_EQ(atUnlock, handle());
+}
+
+TEST_F(RenderTargets, APixelAddressIsTakenFromEveryLockThatGivesOne) {
+    // Wine's Lock leaves DDSD_LPSURFACE out of dwFlags; Windows sets it. The
+    // record must name the new surface's pixels either way, never the old's.
+    for (bool windowsFlag : {false, true}) {
+        SCOPED_TRACE(windowsFlag ? "DDSD_LPSURFACE set" : "DDSD_LPSURFACE not set");
+        HostTexture host;
+        SurfaceDouble* surface = dx->NewTexture(16, 16, format::X8R8G8B8());
+        surface->ExpectRefs(0);
+        host.AddFrame(surface->iface());
+        host.Word(0, records::kPixels) = Address(surface->memory.data());
+        // The old surface's release is the last call before the new one is
+        // locked: the lock then answers the Windows way or Wine's.
+        surface->OnCall("Release", [&](const vx::testing::Call&) { Newest()->lockReportsLpSurface = windowsFlag; });
+        ASSERT_EQ(CreateVidmemTexture(host.handle(), 16, 16), 0);
+        SurfaceDouble* copy = Newest();
+        EXPECT_EQ(host.Word(0, records::kPixels), Address(copy->memory.data()));
+        host.Surface(0)->Release();
+    }
+}
+
+// One way a replacing command can fail, and what it must leave: how many
+// creations it asked for on the way, and whether frame 0 already holds the
+// new surface.
+struct Failure {
+    const char* what;
+    std::function<void(RenderTargets&)> arrange;
+    int32_t code;
+    size_t made;
+    bool replaced;
+};
+
+// Runs each row on a fresh double and checks what is left behind; every
+// surface made on the way and not installed must have been released.
+template <class Command>
+void CheckFailures(RenderTargets& t, const std::vector<Failure>& rows, Command command) {
+    for (const Failure& row : rows) {
+        SCOPED_TRACE(row.what);
+        t.Fresh();
+        const auto ownRelease = t.old->table().Release;
+        row.arrange(t);
+        EXPECT_EQ(command(t), row.code);
+        t.old->table().Release = ownRelease;
+        EXPECT_EQ(t.Made(), row.made);
+        t.ExpectUntouchedBut({});
+        if (row.replaced) {
+            t.ExpectInstalled(t.MadeSurface(0));
+            EXPECT_TRUE(t.old->dead());
+        } else {
+            t.ExpectUnchanged();
+            for (size_t i = 0; i < t.SurfacesMade(); ++i) EXPECT_TRUE(t.MadeSurface(i)->dead()) << "surface " << i;
+        }
+        EXPECT_EQ(t.dx->renderTarget->attached.size(), 1u) << "the back buffer keeps only its own depth buffer";
+    }
+}
+
+TEST_F(RenderTargets, EveryFailureOfCreateRenderTargetLeavesWhatItShould) {
+    auto fail = [](auto object, const char* method) {
+        return [object, method](RenderTargets& t) { (t.dx.get()->*object)->Fail(method, DDERR_GENERIC); };
+    };
+    const std::vector<Failure> rows = {
+        {"3: the device gives no render target", fail(&Dx7Double::device, "GetRenderTarget"), 3, 0, false},
+        {"4: GetCaps of the render target", fail(&Dx7Double::renderTarget, "GetCaps"), 4, 0, false},
+        {"4: GetPixelFormat of the render target", fail(&Dx7Double::renderTarget, "GetPixelFormat"), 4, 0, false},
+        {"5: creating the target", [](RenderTargets& t) { t.FailCreation(1, DDERR_OUTOFVIDEOMEMORY); }, 5, 1,
+         false},
+        {"6: reading the depth buffer's description", fail(&Dx7Double::depthBuffer, "GetSurfaceDesc"), 6, 1, false},
+        {"7: creating the depth buffer", [](RenderTargets& t) { t.FailCreation(2, DDERR_OUTOFVIDEOMEMORY); }, 7, 2,
+         false},
+        {"8: attaching the depth buffer",
+         [](RenderTargets& t) {
+             // The target exists once the depth buffer's description is read.
+             t.dx->depthBuffer->OnCall("GetSurfaceDesc", [&t](const vx::testing::Call&) {
+                 t.MadeSurface(0)->Fail("AddAttachedSurface", DDERR_GENERIC);
+             });
+         },
+         8, 2, false},
+        {"9: releasing the old surface gives a negative count",
+         [](RenderTargets& t) { t.old->table().Release = &NegativeRelease; }, 9, 2, false},
+        {"9: the new target does not lock",
+         [](RenderTargets& t) {
+             t.old->OnCall("Release",
+                           [&t](const vx::testing::Call&) { t.MadeSurface(0)->Fail("Lock", DDERR_SURFACEBUSY); });
+         },
+         9, 2, true},
+    };
+    CheckFailures(*this, rows, [](RenderTargets& t) {
+        int32_t result = t.Create();
+        EXPECT_EQ(t.record[0], 0u) << "a failure leaves the render target record free";
+        return result;
+    });
+}
+
+TEST_F(RenderTargets, CreateRenderTargetRefusesBeforeAnyDeviceCall) {
+    HostTexture noRecord;
+    noRecord.AddEmptyFrame();
+    HostTexture noSurface;
+    noSurface.AddFrame(nullptr);
+    const struct {
+        const char* what;
+        uint32_t texture;
+        uint32_t recordTexture;
+        int32_t code;
+    } rows[] = {
+        {"texture handle 0", 0, 0, 1},
+        {"frame 0 without a record", noRecord.handle(), 0, 1},
+        {"a record without a surface", noSurface.handle(), 0, 1},
+        {"a render target record in use", handle(), 0x1234, 2},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        record[0] = row.recordTexture;
+        EXPECT_EQ(CreateRenderTarget(row.texture, record), row.code);
+        EXPECT_EQ(record[0], row.recordTexture);
+        EXPECT_TRUE(dx->log.All().empty());
+    }
+    ExpectUnchanged();
+}
+
+TEST_F(RenderTargets, ASecondCallWithTheSameRecordIsRefused) {
+    ASSERT_EQ(Create(), 0);
+    HostTexture other;
+    other.AddFrame(dx->NewTexture(8, 8, format::X8R8G8B8())->iface());
+    dx->log.Clear();
+    EXPECT_EQ(CreateRenderTarget(other.handle(), record), 2);
+    EXPECT_TRUE(dx->log.All().empty());
+    EXPECT_EQ(record[0], handle());
+}
+
+class RenderTargetsWithoutDepth : public RenderTargets {
+protected:
+    Dx7Double::Config DoubleConfig() const override {
+        Dx7Double::Config config = RenderTargets::DoubleConfig();
+        config.depthBuffer = false;
+        return config;
+    }
+};
+
+TEST_F(RenderTargetsWithoutDepth, TheTargetHasNoDepthBufferWhenTheDeviceHasNone) {
+    ASSERT_EQ(Create(), 0);
+    ASSERT_EQ(Made(), 1u);
+    EXPECT_TRUE(MadeSurface(0)->attached.empty());
+    ExpectInstalled(MadeSurface(0));
+    EXPECT_EQ(record[0], handle());
+}
+
+TEST_F(RenderTargets, CreationsPassTheCreateSurfaceInterceptor) {
+    // An armed render-texture request changes the next creation: the copy of
+    // CreateVidmemTexture becomes a 3D target in the back buffer's format.
+    UserRenderTexture();
+    ASSERT_EQ(CreateVidmemTexture(handle(), 64, 32), 0);
+    EXPECT_EQ(MadeSurface(0)->desc.ddsCaps.dwCaps & DDSCAPS_3DDEVICE, DDSCAPS_3DDEVICE);
+    EXPECT_EQ(MadeSurface(0)->desc.ddpfPixelFormat.dwRGBBitCount, 16u);
+}
+
+TEST_F(RenderTargets, CreateVidmemTextureCopiesThePictureIntoAVideoMemoryTexture) {
+    for (size_t i = 0; i < old->memory.size(); ++i) old->memory[i] = static_cast<uint8_t>(i * 7 + 1);
+    ASSERT_EQ(CreateVidmemTexture(handle(), 64, 32), 0);
+    ASSERT_EQ(Made(), 1u);
+    const DDSURFACEDESC2& wanted = created[0];
+    EXPECT_EQ(wanted.dwFlags, 0x1007u);
+    EXPECT_EQ(wanted.ddsCaps.dwCaps, 0x10005000u);
+    EXPECT_EQ(wanted.dwMipMapCount, 0u);
+    EXPECT_EQ(wanted.dwWidth, 64u);
+    EXPECT_EQ(wanted.dwHeight, 32u);
+    EXPECT_EQ(std::memcmp(&wanted.ddpfPixelFormat, &old->desc.ddpfPixelFormat, sizeof(DDPIXELFORMAT)), 0);
+
+    SurfaceDouble* copy = MadeSurface(0);
+    auto blits = dx->log.Named("BltFast", copy->object());
+    ASSERT_EQ(blits.size(), 1u);
+    EXPECT_EQ(blits[0].args[0], 0u);
+    EXPECT_EQ(blits[0].args[1], 0u);
+    EXPECT_EQ(blits[0].args[2], Address(old->object()));
+    EXPECT_EQ(blits[0].args[4], DDBLTFAST_WAIT);
+    EXPECT_EQ(copy->memory, old->memory) << "the picture was copied before the old surface went";
+    EXPECT_TRUE(old->dead());
+    ExpectRefreshed(copy, {64, 32, 256, 32, 0xFF0000, 0xFF00, 0xFF});
+}
+
+TEST_F(RenderTargets, CreateVidmemTextureCopiesTheRectangleOfTheNewSize) {
+    // The source rectangle is 0, 0, width, height: a smaller texture gets the
+    // old one's top-left corner; one wider or taller than the old picture is
+    // refused by the copy (8) and leaves the texture as it was.
+    const struct {
+        uint32_t width, height;
+        int32_t code;
+    } rows[] = {{16, 8, 0}, {65, 32, 8}, {64, 33, 8}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::to_string(row.width) + "x" + std::to_string(row.height));
+        Fresh();
+        for (size_t i = 0; i < old->memory.size(); ++i) old->memory[i] = static_cast<uint8_t>(i * 7 + 1);
+        EXPECT_EQ(CreateVidmemTexture(handle(), row.width, row.height), row.code);
+        ASSERT_EQ(Made(), 1u);
+        SurfaceDouble* copy = MadeSurface(0);
+        if (row.code != 0) {
+            ExpectUnchanged();
+            EXPECT_TRUE(copy->dead()) << "the new surface was released";
+            continue;
+        }
+        ExpectInstalled(copy);
+        for (uint32_t y = 0; y < row.height; ++y)
+            EXPECT_EQ(std::memcmp(&copy->memory[y * copy->desc.lPitch], &old->memory[y * old->desc.lPitch],
+                                  row.width * 4),
+                      0)
+                << "row " << y;
+    }
+}
+
+TEST_F(RenderTargets, EveryFailureOfCreateVidmemTextureLeavesWhatItShould) {
+    const std::vector<Failure> rows = {
+        {"4: GetCaps of the texture", [](RenderTargets& t) { t.old->Fail("GetCaps", DDERR_GENERIC); }, 4, 0, false},
+        {"4: GetPixelFormat of the texture", [](RenderTargets& t) { t.old->Fail("GetPixelFormat", DDERR_GENERIC); },
+         4, 0, false},
+        {"creation fails: its own result", [](RenderTargets& t) { t.FailCreation(1, DDERR_OUTOFVIDEOMEMORY); },
+         DDERR_OUTOFVIDEOMEMORY, 1, false},
+        {"9: releasing the old surface gives a negative count",
+         [](RenderTargets& t) { t.old->table().Release = &NegativeRelease; }, 9, 1, false},
+        {"9: the copy does not lock",
+         [](RenderTargets& t) {
+             t.old->OnCall("Release",
+                           [&t](const vx::testing::Call&) { t.MadeSurface(0)->Fail("Lock", DDERR_SURFACEBUSY); });
+         },
+         9, 1, true},
+    };
+    CheckFailures(*this, rows, [](RenderTargets& t) { return CreateVidmemTexture(t.handle(), 64, 32); });
+}
+
+TEST_F(RenderTargets, CreateVidmemTextureWithoutASurfaceIsRefusedWith4) {
+    HostTexture noRecord;
+    noRecord.AddEmptyFrame();
+    HostTexture noSurface;
+    noSurface.AddFrame(nullptr);
+    for (uint32_t texture : {0u, noRecord.handle(), noSurface.handle()}) {
+        EXPECT_EQ(CreateVidmemTexture(texture, 16, 16), 4);
+        EXPECT_TRUE(dx->log.All().empty());
+    }
+}
+
+TEST_F(RenderTargets, CreateBumpTargetReplacesTheSurfaceWithAnEmptyBumpSurface) {
+    // The old format's fifth word (the alpha mask of A8R8G8B8) is kept: only
+    // the named words are written.
+    Fresh();
+    old->desc.ddpfPixelFormat = format::A8R8G8B8();
+    for (uint8_t& byte : old->memory) byte = 0x5A;
+    EXPECT_EQ(CreateBumpTarget(handle()), 1);
+    ASSERT_EQ(Made(), 1u);
+    const DDSURFACEDESC2& wanted = created[0];
+    EXPECT_EQ(wanted.dwFlags, 0x101007u);
+    EXPECT_EQ(wanted.ddsCaps.dwCaps, DDSCAPS_TEXTURE);
+    EXPECT_EQ(wanted.ddsCaps.dwCaps2 | wanted.ddsCaps.dwCaps3 | wanted.ddsCaps.dwCaps4, 0u);
+    EXPECT_EQ(wanted.dwTextureStage, 0u);
+    EXPECT_EQ(wanted.dwWidth, 64u);
+    EXPECT_EQ(wanted.dwHeight, 32u);
+    const DDPIXELFORMAT& f = wanted.ddpfPixelFormat;
+    EXPECT_EQ(f.dwSize, 32u);
+    EXPECT_EQ(f.dwFlags, DDPF_BUMPDUDV);
+    EXPECT_EQ(f.dwFourCC, 0u);
+    EXPECT_EQ(f.dwBumpBitCount, 16u);
+    EXPECT_EQ(f.dwBumpDuBitMask, 0xFFu);
+    EXPECT_EQ(f.dwBumpDvBitMask, 0xFF00u);
+    EXPECT_EQ(f.dwBumpLuminanceBitMask, 0u);
+    EXPECT_EQ(f.dwRGBAlphaBitMask, 0xFF000000u);
+
+    SurfaceDouble* bump = MadeSurface(0);
+    ExpectInstalled(bump);
+    EXPECT_TRUE(old->dead());
+    EXPECT_EQ(std::count(bump->memory.begin(), bump->memory.end(), 0x5A), 0) << "nothing copied";
+    ExpectUntouchedBut({});  // size and format words are left alone
+}
+
+TEST_F(RenderTargets, CreateBumpTargetResults) {
+    HostTexture noRecord;
+    noRecord.AddEmptyFrame();
+    HostTexture noSurface;
+    noSurface.AddFrame(nullptr);
+    for (uint32_t texture : {0u, noRecord.handle(), noSurface.handle()}) {
+        EXPECT_EQ(CreateBumpTarget(texture), 1);
+        EXPECT_TRUE(dx->log.All().empty());
+    }
+    FailCreation(1, DDERR_OUTOFVIDEOMEMORY);
+    EXPECT_EQ(CreateBumpTarget(handle()), DDERR_OUTOFVIDEOMEMORY);
+    ExpectUnchanged();
+}
+
+TEST_F(RenderTargets, SetRenderTargetMapsTheDevicesResult) {
+    const struct {
+        const char* what;
+        HRESULT device;  // 0: the device's own answer
+        int32_t result;
+    } rows[] = {
+        {"D3D_OK", 0, 3},
+        {"DDERR_INVALIDPARAMS", DDERR_INVALIDPARAMS, 1},
+        {"DDERR_INVALIDSURFACETYPE", DDERR_INVALIDSURFACETYPE, 2},
+        {"another failure", DDERR_OUTOFVIDEOMEMORY, DDERR_OUTOFVIDEOMEMORY},
+        {"a success other than D3D_OK", 5, 5},
+    };
+    SurfaceDouble* target = dx->NewTexture(32, 32, format::X8R8G8B8());
+    target->desc.ddsCaps.dwCaps |= DDSCAPS_3DDEVICE;
+    HostTexture targetTexture;
+    targetTexture.AddFrame(target->iface());
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        dx->log.Clear();
+        if (row.device) dx->device->Fail("SetRenderTarget", row.device);
+        EXPECT_EQ(SetRenderTarget(targetTexture.handle()), row.result);
+        EXPECT_EQ(dx->log.ArgsOf("SetRenderTarget"), (std::vector<std::vector<uint32_t>>{{Address(target->object()), 0}}));
+        dx->log.Clear();
+        if (row.device) dx->device->Fail("SetRenderTarget", row.device);
+        EXPECT_EQ(RestoreRenderTarget(), row.result);
+        EXPECT_EQ(dx->log.ArgsOf("SetRenderTarget"),
+                  (std::vector<std::vector<uint32_t>>{{Address(dx->renderTarget->object()), 0}}));
+    }
+    // The device's own refusal of a surface that is no 3D target passes
+    // unchanged.
+    EXPECT_EQ(SetRenderTarget(handle()), DDERR_INVALIDCAPS);
+    EXPECT_EQ(dx->device->renderTarget, dx->renderTarget);
+}
+
+TEST_F(RenderTargets, SetRenderTargetMovesTheDeviceAndRestoreBringsTheBackBufferBack) {
+    ASSERT_EQ(Create(), 0);
+    EXPECT_EQ(SetRenderTarget(handle()), 3);
+    EXPECT_EQ(dx->device->renderTarget, MadeSurface(0));
+    EXPECT_EQ(RestoreRenderTarget(), 3);
+    EXPECT_EQ(dx->device->renderTarget, dx->renderTarget);
+}
+
+TEST_F(RenderTargets, SetRenderTargetOfATextureWithoutSurfaceGivesZeroWithoutADeviceCall) {
+    HostTexture noRecord;
+    noRecord.AddEmptyFrame();
+    HostTexture noSurface;
+    noSurface.AddFrame(nullptr);
+    for (uint32_t texture : {0u, noRecord.handle(), noSurface.handle()}) EXPECT_EQ(SetRenderTarget(texture), 0);
+    EXPECT_TRUE(dx->log.All().empty());
+}
+
+TEST_F(RenderTargets, SetCubemapRenderTargetSetsEachFaceAndPassesTheResultUnchanged) {
+    SurfaceDouble* faces[6];
+    for (uint32_t face = 0; face < 6; ++face) {
+        faces[face] = dx->NewTexture(16, 16, format::X8R8G8B8());
+        faces[face]->desc.ddsCaps.dwCaps |= DDSCAPS_3DDEVICE;
+        Word(records::kCubeFace0 + 4 * face) = Address(faces[face]->object());
+    }
+    for (uint32_t face = 0; face < 6; ++face) {
+        SCOPED_TRACE(face);
+        EXPECT_EQ(SetCubemapRenderTarget(handle(), face), D3D_OK);
+        EXPECT_EQ(dx->device->renderTarget, faces[face]);
+    }
+    dx->log.Clear();
+    dx->device->Fail("SetRenderTarget", DDERR_INVALIDPARAMS);
+    EXPECT_EQ(SetCubemapRenderTarget(handle(), 2), DDERR_INVALIDPARAMS) << "not mapped to 1";
+    EXPECT_EQ(dx->log.Count("SetRenderTarget"), 1);
+}
+
+TEST_F(RenderTargets, SetCubemapRenderTargetRefusesAFaceItCannotHaveWithoutADeviceCall) {
+    SurfaceDouble* face0 = dx->NewTexture(16, 16, format::X8R8G8B8());
+    face0->desc.ddsCaps.dwCaps |= DDSCAPS_3DDEVICE;
+    Word(records::kCubeFace0) = Address(face0->object());
+    Word(records::kCubeFace0 + 4) = 0;
+    HostTexture noRecord;
+    noRecord.AddEmptyFrame();
+    const struct {
+        const char* what;
+        uint32_t texture, face;
+    } rows[] = {
+        {"texture handle 0", 0, 0},
+        {"frame 0 without a record", noRecord.handle(), 0},
+        {"a face the record does not hold", handle(), 1},
+        {"face 6 (the pitch word would be read)", handle(), 6},
+        {"face 0xFFFFFFFF", handle(), 0xFFFFFFFFu},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        EXPECT_EQ(SetCubemapRenderTarget(row.texture, row.face), DDERR_INVALIDPARAMS);
+    }
+    EXPECT_TRUE(dx->log.All().empty());
+    EXPECT_EQ(SetCubemapRenderTarget(handle(), 0), D3D_OK);
+}
+
+TEST_F(RenderTargets, GetRenderTargetGivesTheDevicesTargetWithoutAReference) {
+    const uint32_t refs = dx->renderTarget->refs();
+    EXPECT_EQ(GetRenderTarget(), dx->renderTarget->iface());
+    EXPECT_EQ(dx->renderTarget->refs(), refs);
+    dx->device->Fail("GetRenderTarget", DDERR_GENERIC);
+    EXPECT_EQ(GetRenderTarget(), nullptr);
+}
+
+TEST_F(RenderTargets, SupportsRenderTextureCreatesAndReleasesAProbe) {
+    EXPECT_EQ(SupportsRenderTexture(), 1);
+    ASSERT_EQ(Made(), 1u);
+    EXPECT_EQ(created[0].dwFlags, 0x7u);
+    EXPECT_EQ(created[0].ddsCaps.dwCaps, 0x3000u);
+    EXPECT_EQ(created[0].dwWidth, 16u);
+    EXPECT_EQ(created[0].dwHeight, 16u);
+    EXPECT_TRUE(MadeSurface(0)->dead());
+    FailCreation(2, DDERR_OUTOFVIDEOMEMORY);
+    EXPECT_EQ(SupportsRenderTexture(), 0);
+}
+
+TEST_F(RenderTargets, WhileDetachedNothingReachesDirectX) {
+    uint32_t freeRecord[3] = {0, 32, 32};
+    ASSERT_EQ(RemoveSystemProperties(), 1);
+    const struct {
+        const char* what;
+        std::function<int32_t()> call;
+        int32_t result;
+    } rows[] = {
+        {"CreateRenderTarget", [&] { return CreateRenderTarget(handle(), freeRecord); }, 3},
+        {"CreateVidmemTexture", [&] { return CreateVidmemTexture(handle(), 64, 32); }, vx::kNoDevice},
+        {"CreateBumpTarget", [&] { return CreateBumpTarget(handle()); }, vx::kNoDevice},
+        {"SetRenderTarget", [&] { return SetRenderTarget(handle()); }, vx::kNoDevice},
+        {"RestoreRenderTarget", [] { return RestoreRenderTarget(); }, vx::kNoDevice},
+        {"SetCubemapRenderTarget", [&] { return SetCubemapRenderTarget(handle(), 0); }, vx::kNoDevice},
+        {"GetRenderTarget", [] { return GetRenderTarget() == nullptr ? 0 : 1; }, 0},
+        {"SupportsRenderTexture", [] { return SupportsRenderTexture(); }, -1},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        dx->log.Clear();
+        EXPECT_EQ(row.call(), row.result);
+        for (const auto& call : dx->log.All())
+            EXPECT_EQ(call.object, old->object()) << "only the texture's own surface is read";
+    }
+    EXPECT_EQ(Made(), 0u);
+    EXPECT_EQ(freeRecord[0], 0u);
+    ExpectUnchanged();
+}
+
+}  // namespace
