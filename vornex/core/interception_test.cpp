@@ -14,6 +14,7 @@
 #include "core/attach.h"
 #include "core/device_control.h"
 #include "testing/attached_double.h"
+#include "testing/stdcall_probe.h"
 
 namespace {
 
@@ -294,46 +295,6 @@ TEST_F(Interception, BumpSetUpComesBeforeThePendingReset) {
 
 // ---------------------------------------------------------------- what the interceptors keep in step
 
-// Calls `fn` with `args` as a stdcall caller does, from assembly, and reports
-// in `moved` how far the stack pointer ended up from where it was before the
-// arguments were pushed: 0 when the callee popped exactly its arguments.
-HRESULT CallStdcall(const void* fn, const Args& args, int32_t* moved) {
-    // Outside the stack, where the compiler's own frame layout cannot move it.
-    static struct Frame {
-        uint32_t args[4];
-        const void* fn;
-        uint32_t before;  // the stack pointer before the arguments
-    } frame;
-    frame = {};
-    std::copy(args.begin(), args.end(), frame.args);
-    frame.fn = fn;
-    uint32_t result = static_cast<uint32_t>(args.size());
-    int32_t shift;
-    // The call site keeps the 16-byte alignment that the native code expects
-    // (the sanitizers' stack checks rely on it).
-    __asm__ volatile(
-        "movl %%esp, %%edi\n\t"
-        "andl $-16, %%esp\n\t"
-        "leal (,%%eax,4), %%edx\n\t"
-        "negl %%edx\n\t"
-        "andl $15, %%edx\n\t"
-        "subl %%edx, %%esp\n\t"
-        "movl %%esp, 20(%%esi)\n\t"
-        "movl %%eax, %%ecx\n"
-        "1:\n\t"
-        "pushl -4(%%esi,%%ecx,4)\n\t"
-        "loop 1b\n\t"
-        "call *16(%%esi)\n\t"
-        "movl %%esp, %%ecx\n\t"
-        "subl 20(%%esi), %%ecx\n\t"
-        "movl %%edi, %%esp\n\t"
-        : "+a"(result), "=c"(shift)
-        : "S"(&frame)
-        : "edi", "edx", "memory", "cc");
-    *moved = shift;
-    return static_cast<HRESULT>(result);
-}
-
 // Each way out of the two interceptors, called as the runtime calls them:
 // the result, the device calls, and a stack left as the caller expects
 // (arguments popped, return address given back).
@@ -372,7 +333,7 @@ TEST_F(Interception, EachWayThroughTheInterceptorsReturnsToItsCallerWithTheStack
         const void* fn = c.stage ? reinterpret_cast<const void*>(table.SetTextureStageState)
                                  : reinterpret_cast<const void*>(table.SetRenderState);
         int32_t moved = -1;
-        EXPECT_EQ(CallStdcall(fn, c.args, &moved), c.result);
+        EXPECT_EQ(static_cast<HRESULT>(vx::testing::CallStdcall(fn, c.args, &moved)), c.result);
         EXPECT_EQ(moved, 0) << "stack pointer off by " << moved << " bytes";
         EXPECT_EQ(DeviceCalls(method), c.calls);
         if (c.calls > 0) EXPECT_EQ(dx->log.ArgsOf(method).front(), Args(c.args.begin() + 1, c.args.end()));
