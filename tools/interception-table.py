@@ -118,7 +118,9 @@ def main():
         print(f"| {LABELS[case]} | {dll_count} | {cg} | {ratio} ({q1}–{q3}) | {floor_cell} | {added_cell} |")
     print()
     device = rows.get("SetRenderState", ["?"])[0]
-    print(f"({note}; the device's own SetRenderState took {device} ns a call)")
+    print(f"({note}; the device's own SetRenderState took {device} ns a call. Callgrind charges what "
+          "SetTextureStageState and its floor run after the device's call, push, xor and ret, to the caller: "
+          "it takes the return address popped before the call for a return.)")
     print()
     for name, path in paths.items():
         if name in paths and path is not None:
