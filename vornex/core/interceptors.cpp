@@ -168,10 +168,12 @@ HRESULT VX_STDCALL SetStageStateWithFollowUps(IDirect3DDevice7* device, DWORD st
 // slot is in use: the interceptors run only on the host runtime's rendering
 // thread (the library's state is kept without synchronisation at all), and
 // the method called is the device's own (state.saved never holds an
-// interceptor, see attach.cpp), which never calls back through the method
-// table. A method that did would recurse through this interceptor without
-// end whatever it kept. The follow-up calls go through the C++ path, which
-// keeps nothing here.
+// interceptor, see attach.cpp), which does not call back through the method
+// table (Wine's device methods call none of the patched slots; only the
+// older device interfaces' methods reach them, from outside this call). A
+// method that did call this slot would recurse through this interceptor
+// without end whatever it kept. The follow-up calls go through the C++ path,
+// which keeps nothing here.
 __attribute__((naked)) HRESULT VX_STDCALL SetTextureStageState(IDirect3DDevice7*, DWORD, DWORD, DWORD) {
     __asm__(VX_ASM_PIC_BASE
             "cmpb %[attached], " VX_GATE "\n\t"
