@@ -4,6 +4,7 @@
 // `device()->X(...)`; the call log shows what reached the device's own method.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -13,6 +14,7 @@
 #include "core/attach.h"
 #include "core/device_control.h"
 #include "testing/attached_double.h"
+#include "testing/stdcall_probe.h"
 
 namespace {
 
@@ -289,6 +291,84 @@ TEST_F(Interception, BumpSetUpComesBeforeThePendingReset) {
     EXPECT_EQ(std::vector<Args>(calls.begin() + 10, calls.end()), ResetCalls());
     // The reset is last, so stage 1 ends disabled.
     EXPECT_EQ(dx->device->StageState(1, D3DTSS_COLOROP), D3DTOP_DISABLE);
+}
+
+// ---------------------------------------------------------------- what the interceptors keep in step
+
+// Each way out of the two interceptors, called as the runtime calls them:
+// the result, the device calls, and a stack left as the caller expects
+// (arguments popped, return address given back).
+TEST_F(Interception, EachWayThroughTheInterceptorsReturnsToItsCallerWithTheStackPopped) {
+    const uint32_t dev = Word(device());
+    struct Case {
+        const char* name;
+        std::function<void()> arm;
+        bool stage;  // SetTextureStageState, else SetRenderState
+        Args args;
+        HRESULT result;
+        int calls;
+    };
+    // The device answers E_FAIL to every call: a result of 0 shows that the
+    // interceptor answered itself.
+    const Case cases[] = {
+        {"render state, no lock", [] {}, false, {dev, D3DRENDERSTATE_FOGENABLE, 1}, E_FAIL, 1},
+        {"render state, lockable, unlocked", [] {}, false, {dev, D3DRENDERSTATE_ZENABLE, 1}, E_FAIL, 1},
+        {"render state, another one locked", [] { LockZBuffer(); }, false, {dev, D3DRENDERSTATE_ZFUNC, 1}, E_FAIL, 1},
+        {"render state, state 200, lights locked", [] { LockLights(); }, false, {dev, 200, 1}, E_FAIL, 1},
+        {"render state, locked", [] { LockBlend(); }, false, {dev, D3DRENDERSTATE_DESTBLEND, 1}, D3D_OK, 0},
+        {"render state, lighting locked", [] { LockLights(); }, false, {dev, D3DRENDERSTATE_LIGHTING, 1}, D3D_OK, 0},
+        {"stage state, nothing to follow", [] {}, true, {dev, 0, D3DTSS_COLOROP, D3DTOP_MODULATE}, D3D_OK, 1},
+        {"stage state, bump set-up on, stage 0", [] { EnableRenderBumpTexture(); }, true,
+         {dev, 0, D3DTSS_COLOROP, D3DTOP_MODULATE}, D3D_OK, 1},
+        {"stage state, bump set-up", [] { EnableRenderBumpTexture(); }, true, {dev, 1, D3DTSS_COLOROP, 4}, D3D_OK, 10},
+        {"stage state, reset pending", [] { RenderBlack(); }, true, {dev, 3, D3DTSS_COLOROP, 4}, D3D_OK, 17},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.arm();
+        dx->log.Clear();
+        const char* method = c.stage ? "SetTextureStageState" : "SetRenderState";
+        dx->device->FailAlways(method, E_FAIL);
+        const IDirect3DDevice7Vtbl& table = dx->device->table();
+        const void* fn = c.stage ? reinterpret_cast<const void*>(table.SetTextureStageState)
+                                 : reinterpret_cast<const void*>(table.SetRenderState);
+        int32_t moved = -1;
+        EXPECT_EQ(static_cast<HRESULT>(vx::testing::CallStdcall(fn, c.args, &moved)), c.result);
+        EXPECT_EQ(moved, 0) << "stack pointer off by " << moved << " bytes";
+        EXPECT_EQ(DeviceCalls(method), c.calls);
+        if (c.calls > 0) EXPECT_EQ(dx->log.ArgsOf(method).front(), Args(c.args.begin() + 1, c.args.end()));
+        dx->device->Fail(method, D3D_OK, 0);
+        UnlockZBuffer(), UnlockBlend(), UnlockLights(), DisableRenderBumpTexture();
+    }
+}
+
+// The interceptors read a summary of the locks, the stage follow-ups and the
+// attachment; whatever was set before an attachment, or changed while
+// attached, must act at the next call.
+TEST_F(Interception, FlagsSetWhileDetachedActFromTheAttachmentOn) {
+    ASSERT_EQ(RemoveSystemProperties(), 1);
+    LockLights();
+    LockZWrites();
+    UnlockZWrites();
+    RenderBlack();
+    EnableRenderBumpTexture();
+    ASSERT_EQ(Attach(), 0);
+    dx->log.Clear();
+
+    EXPECT_EQ(device()->SetRenderState(D3DRENDERSTATE_LIGHTING, 1), D3D_OK);
+    EXPECT_EQ(device()->SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, 1), D3D_OK);
+    EXPECT_EQ(dx->log.ArgsOf("SetRenderState"), (std::vector<Args>{{D3DRENDERSTATE_ZWRITEENABLE, 1}}));
+    device()->SetTextureStageState(1, D3DTSS_MINFILTER, D3DTFN_LINEAR);
+    EXPECT_EQ(StageCalls().size(), 1u + 9u + 16u);
+
+    // Undone while attached: the plain ways again.
+    UnlockLights();
+    DisableRenderBumpTexture();
+    dx->log.Clear();
+    device()->SetRenderState(D3DRENDERSTATE_LIGHTING, 0);
+    device()->SetTextureStageState(1, D3DTSS_MINFILTER, D3DTFN_POINT);
+    EXPECT_EQ(DeviceCalls("SetRenderState"), 1);
+    EXPECT_EQ(StageCalls(), (std::vector<Args>{{1, D3DTSS_MINFILTER, D3DTFN_POINT}}));
 }
 
 // ---------------------------------------------------------------- an interceptor left behind

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "hostsim.h"
+#include "testing/stdcall_probe.h"
 
 namespace {
 
@@ -117,6 +118,41 @@ TEST_F(Interception, LocksHoldAgainstTheHostsOwnCallsAndTheLibrarysCommands) {
             EXPECT_EQ(HostSetRenderState(s, c.attempted), D3D_OK);
             EXPECT_EQ(RenderState(s), c.attempted) << "state " << s << " still locked after " << c.unlock;
         }
+    }
+}
+
+// The interceptors of vornex.dll called through their slots as the runtime
+// calls them, on each way through: the result, what the device holds, and a
+// stack left as the caller expects (arguments popped, back at the caller).
+TEST_F(Interception, EachWayThroughTheInterceptorsReturnsToItsCallerWithTheStackPopped) {
+    const uint32_t dev = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(host->device));
+    struct Case {
+        const char* name;
+        const char* lock;  // held during the call, or null
+        bool stage;        // SetTextureStageState, else SetRenderState
+        std::vector<uint32_t> args;
+        bool reaches;  // whether the device's state changes
+    };
+    const Case cases[] = {
+        {"render state, no lock", nullptr, false, {dev, D3DRENDERSTATE_FOGENABLE, TRUE}, true},
+        {"render state, another one locked", "ZBuffer", false, {dev, D3DRENDERSTATE_ZFUNC, D3DCMP_GREATER}, true},
+        {"render state, above 31, lights locked", "Lights", false, {dev, D3DRENDERSTATE_AMBIENT, 0xFF112233}, true},
+        {"render state, locked", "Blend", false, {dev, D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA}, false},
+        {"render state, lighting locked", "Lights", false, {dev, D3DRENDERSTATE_LIGHTING, FALSE}, false},
+        {"stage state, nothing to follow", nullptr, true, {dev, 0, D3DTSS_COLOROP, D3DTOP_ADD}, true},
+        {"stage state, a lock held", "ZBuffer", true, {dev, 2, D3DTSS_ALPHAOP, D3DTOP_ADD}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DWORD before = c.stage ? StageState(c.args[1], c.args[2]) : RenderState(c.args[1]);
+        ASSERT_NE(before, c.args.back()) << "pick a value the state does not hold yet";
+        if (c.lock) Call((std::string("_Lock") + c.lock + "@0").c_str());
+        int32_t moved = -1;
+        EXPECT_EQ(vx::testing::CallStdcall(TableSlot(host->device, c.stage ? 37 : 20), c.args, &moved), D3D_OK);
+        EXPECT_EQ(moved, 0) << "stack pointer off by " << moved << " bytes";
+        if (c.lock) Call((std::string("_Unlock") + c.lock + "@0").c_str());
+        const DWORD after = c.stage ? StageState(c.args[1], c.args[2]) : RenderState(c.args[1]);
+        EXPECT_EQ(after, c.reaches ? c.args.back() : before);
     }
 }
 

@@ -1,20 +1,32 @@
 #include "core/interceptors.h"
 
+#include <cstddef>
+
+#include "core/x86_asm.h"
+
 namespace vx {
 namespace {
 
 using namespace dx;
 
-// SetRenderState runs on every state change of every draw, so finding a
-// state's lock must cost a compare or two: the five lockable states below 32
-// have their lock fields in a table indexed by the state number,
+// The SetRenderState and SetTextureStageState interceptors lie on the
+// runtime's per-draw path and are written in assembly below: compiled from
+// C++, a forwarding stdcall function copies its arguments to the stack again
+// before it jumps or calls. Both first test state.interceptionGate once.
+
+// Finding a state's lock while a lock is in force: the five lockable states
+// below 32 have their lock fields in a table indexed by the state number
+// (every other entry leads to a word that is always 0), and
 // D3DRENDERSTATE_LIGHTING (137) is the only one above.
+const uint32_t kNeverLocked = 0;
+
 struct LockTable {
     const uint32_t* field[32];
 };
 
 constexpr LockTable MakeLockTable() {
     LockTable table{};
+    for (const uint32_t*& field : table.field) field = &kNeverLocked;
     table.field[D3DRENDERSTATE_ZENABLE] = &state.lockZBuffer;
     table.field[D3DRENDERSTATE_ZWRITEENABLE] = &state.lockZWrites;
     table.field[D3DRENDERSTATE_SRCBLEND] = &state.lockSrcBlend;
@@ -23,17 +35,15 @@ constexpr LockTable MakeLockTable() {
     return table;
 }
 
-constexpr LockTable kLockBelow32 = MakeLockTable();
+[[gnu::used]] constexpr LockTable kLockBelow32 __asm__("vx_lock_below_32") = MakeLockTable();
 
 static_assert(D3DRENDERSTATE_ALPHABLENDENABLE < 32 && D3DRENDERSTATE_LIGHTING >= 32,
               "six lockable states: five in the table, LIGHTING tested by itself");
+static_assert((kGateAttached | kGateStageFollowUps) < 0x100 && kGateLocksInForce >= 0x100,
+              "a stage call tests the gate's low byte alone");
 
-// The lock field that shields a render state, or null for a state no lock can
-// shield.
-inline const uint32_t* LockOf(DWORD renderState) {
-    if (renderState < 32) return kLockBelow32.field[renderState];
-    return renderState == D3DRENDERSTATE_LIGHTING ? &state.lockLights : nullptr;
-}
+#define VX_STATE VX_ASM_SYM("_ZN2vx5stateE")
+#define VX_GATE VX_ASM_DATA(VX_STATE, "gate")
 
 // Stage 1's bump-environment set-up from the values of SetBumpInfo. The
 // caller's own state has already been set; these follow it so that the
@@ -75,12 +85,39 @@ HRESULT VX_STDCALL MultiplyTransform(IDirect3DDevice7* device, DWORD transform, 
     return state.saved.MultiplyTransform(device, transform, matrix);
 }
 
-// A swallowed change returns D3D_OK, so neither the runtime nor the library's
-// own setters can tell that the state is locked.
-HRESULT VX_STDCALL SetRenderState(IDirect3DDevice7* device, DWORD renderState, DWORD value) {
-    const uint32_t* lock = LockOf(renderState);
-    if (lock && *lock && state.attached) return D3D_OK;
-    return state.saved.SetRenderState(device, renderState, value);
+// SetRenderState(device, state, value). With no lock in force (none set, or
+// detached) it only forwards: the gate test and a tail jump. Otherwise the
+// state's lock is looked up; a swallowed change returns D3D_OK, so neither
+// the runtime nor the library's own setters can tell that the state is
+// locked.
+__attribute__((naked)) HRESULT VX_STDCALL SetRenderState(IDirect3DDevice7*, DWORD, DWORD) {
+    __asm__(VX_ASM_PIC_BASE
+            "testl %[locks], " VX_GATE "\n\t"
+            "jnz 1f\n\t"
+            "jmp *" VX_ASM_DATA(VX_STATE, "saved") "\n"
+            "1:\n\t"
+            "movl 8(%%esp), %%eax\n\t"
+            "cmpl $31, %%eax\n\t"
+            "ja 2f\n\t"
+            "movl " VX_ASM_INDEXED("vx_lock_below_32", "%%eax") ", %%eax\n\t"
+            "cmpl $0, (%%eax)\n\t"
+            "jne 3f\n\t"
+            "jmp *" VX_ASM_DATA(VX_STATE, "saved") "\n"
+            "2:\n\t"
+            "cmpl %[lighting], %%eax\n\t"
+            "jne 4f\n\t"
+            "cmpl $0, " VX_ASM_DATA(VX_STATE, "lockLights") "\n\t"
+            "jne 3f\n"
+            "4:\n\t"
+            "jmp *" VX_ASM_DATA(VX_STATE, "saved") "\n"
+            "3:\n\t"
+            "xorl %%eax, %%eax\n\t"
+            "ret $12\n\t"
+            :
+            : [locks] "i"(kGateLocksInForce), [lighting] "i"(D3DRENDERSTATE_LIGHTING),
+              [gate] "i"(offsetof(LibraryState, interceptionGate)),
+              [saved] "i"(offsetof(LibraryState, saved.SetRenderState)),
+              [lockLights] "i"(offsetof(LibraryState, lockLights)));
 }
 
 // Counts nothing: it is on the runtime's draw path and only forwards.
@@ -92,31 +129,68 @@ HRESULT VX_STDCALL DrawIndexedPrimitiveVB(IDirect3DDevice7* device, DWORD type, 
 // The caller's own state first, then stage 1's bump set-up, then a pending
 // reset. Returns D3D_OK whatever the device said: the calls that follow the
 // caller's are part of the same change and their results are not looked at
-// either.
-__attribute__((noinline)) HRESULT SetStageStateWithFollowUps(IDirect3DDevice7* device, DWORD stage, DWORD type,
-                                                             DWORD value) {
+// either. Detached (a slot left in another program's chain, see attach.cpp)
+// it only forwards and returns the device's result. Reached from the
+// interceptor below by a jump, with the caller's arguments and return
+// address in place.
+HRESULT VX_STDCALL SetStageStateWithFollowUps(IDirect3DDevice7* device, DWORD stage, DWORD type, DWORD value)
+    __asm__("vx_stage_state_with_follow_ups") __attribute__((used));
+
+HRESULT VX_STDCALL SetStageStateWithFollowUps(IDirect3DDevice7* device, DWORD stage, DWORD type, DWORD value) {
     HRESULT hr = state.saved.SetTextureStageState(device, stage, type, value);
     if (!state.attached) return hr;
     if (stage == 1 && state.renderBumpTexture) SetUpStage1Bump(device);
     if (state.renderBlackPending == 1) {
         state.renderBlackPending = 0;
+        UpdateInterceptionGate();
         ResetStages(device);
     }
     return D3D_OK;
 }
 
-// On the per-draw path almost every call has nothing to follow it, and then
-// the flags are tested before forwarding: nothing needs to survive the call
-// to the device, which keeps the common path to a few instructions. The
-// device's own method does not reach the library, so the flags cannot change
-// during the call. The rare cases, detached included, share one path so that
-// the common one passes the caller's arguments on straight from its stack.
-HRESULT VX_STDCALL SetTextureStageState(IDirect3DDevice7* device, DWORD stage, DWORD type, DWORD value) {
-    if (!state.attached || state.renderBlackPending == 1 || (stage == 1 && state.renderBumpTexture))
-        return SetStageStateWithFollowUps(device, stage, type, value);
-    state.saved.SetTextureStageState(device, stage, type, value);
-    return D3D_OK;
+// The caller's return address while the device's own SetTextureStageState
+// runs; see below.
+[[gnu::used]] uint32_t stageReturn __asm__("vx_stage_return");
+
+// SetTextureStageState(device, stage, type, value). Almost every call on the
+// per-draw path has nothing to follow it (attached, no reset pending, bump
+// set-up off: the gate's low byte is exactly kGateAttached); every other call
+// jumps to SetStageStateWithFollowUps. The common call must still report
+// D3D_OK whatever the device says, so it cannot end in a tail jump; instead
+// of pushing the caller's four arguments again it lends them to the device:
+// the caller's return address is taken off the stack into stageReturn, the
+// device's method is called with the arguments where the caller put them and
+// pops them itself (stdcall), then the return address goes back and the
+// interceptor returns. Every call and return stays paired, so the
+// processor's return prediction holds.
+//
+// One slot suffices because nothing can enter this interceptor while the
+// slot is in use: the interceptors run only on the host runtime's rendering
+// thread (the library's state is kept without synchronisation at all), and
+// the method called is the device's own (state.saved never holds an
+// interceptor, see attach.cpp), which does not call back through the method
+// table (Wine's device methods call none of the patched slots; only the
+// older device interfaces' methods reach them, from outside this call). A
+// method that did call this slot would recurse through this interceptor
+// without end whatever it kept. The follow-up calls go through the C++ path,
+// which keeps nothing here.
+__attribute__((naked)) HRESULT VX_STDCALL SetTextureStageState(IDirect3DDevice7*, DWORD, DWORD, DWORD) {
+    __asm__(VX_ASM_PIC_BASE
+            "cmpb %[attached], " VX_GATE "\n\t"
+            "jne vx_stage_state_with_follow_ups\n\t"
+            "popl " VX_ASM_LABELLED("vx_stage_return") "\n\t"
+            "call *" VX_ASM_DATA(VX_STATE, "saved") "\n\t"
+            VX_ASM_PIC_BASE
+            "pushl " VX_ASM_LABELLED("vx_stage_return") "\n\t"
+            "xorl %%eax, %%eax\n\t"
+            "ret\n\t"
+            :
+            : [attached] "i"(kGateAttached), [gate] "i"(offsetof(LibraryState, interceptionGate)),
+              [saved] "i"(offsetof(LibraryState, saved.SetTextureStageState)));
 }
+
+#undef VX_GATE
+#undef VX_STATE
 
 // The next creation after UserRenderTexture becomes a video-memory texture
 // that the device can render into, in the pixel format of the saved render
@@ -173,6 +247,8 @@ HRESULT VX_STDCALL CreateSurface(IDirectDraw7* directDraw, DDSURFACEDESC2* desc,
 }
 
 }  // namespace
+
+VX_ASM_PC_HELPER
 
 void* InterceptorFor(Slot slot) {
     switch (slot) {

@@ -58,6 +58,11 @@ struct LibraryState {
     dx::IDirectDrawSurface7* savedRenderTarget;  // owns one reference while attached
     uint32_t attached;
     SavedEntryPoints saved;
+    // What the SetRenderState and SetTextureStageState interceptors have to
+    // do beyond forwarding, summed up from the fields below in one word
+    // (kGate*) so that each interceptor tests it once. Kept by
+    // UpdateInterceptionGate after every change of those fields.
+    uint32_t interceptionGate;
 
     // Where each interceptor sits while attached: the slot's address in the
     // method table the object has, or null.
@@ -100,6 +105,26 @@ struct LibraryState {
 };
 
 extern LibraryState state;
+
+// Bits of interceptionGate. The low byte holds only the first two, so that a
+// stage call has nothing to follow exactly when that byte is kGateAttached.
+constexpr uint32_t kGateAttached = 0x1;        // attached
+constexpr uint32_t kGateStageFollowUps = 0x2;  // a stage reset pending, or the stage-1 bump set-up on
+constexpr uint32_t kGateLocksInForce = 0x100;  // attached, and a render-state lock set
+
+// Recomputes interceptionGate from attached, the six render-state locks,
+// renderBlackPending and renderBumpTexture; called after each change of them.
+inline void UpdateInterceptionGate() {
+    uint32_t gate = 0;
+    if (state.renderBlackPending == 1 || state.renderBumpTexture) gate |= kGateStageFollowUps;
+    if (state.attached) {
+        gate |= kGateAttached;
+        if (state.lockZBuffer | state.lockZWrites | state.lockSrcBlend | state.lockDestBlend |
+            state.lockAlphaBlending | state.lockLights)
+            gate |= kGateLocksInForce;
+    }
+    state.interceptionGate = gate;
+}
 
 // The surface description initialiser: all 124 bytes zero, dwSize 124,
 // dwFlags and ddsCaps.dwCaps as given, ddpfPixelFormat.dwSize 32.

@@ -4,11 +4,12 @@
 // dump of its counters.
 //
 // For each of SetRenderState, SetTextureStageState and DrawIndexedPrimitiveVB
-// the same loop of calls through the device's method table runs twice: once
-// detached, when the table holds the device's own method (the original call),
-// and once attached, when it holds the interceptor. The dumps are named
-// "<method> original" and "<method> intercepted"; the difference of their
-// totals divided by the number of calls is the interceptor's cost per call.
+// the same loop of calls through the device's method table runs detached,
+// when the table holds the device's own method (the original call); detached
+// with the slot holding the floor, the least a forward can be (floors.h);
+// and attached, when it holds the interceptor. The dumps are named
+// "<case> original", "<case> floor" and "<case> intercepted"; the difference
+// of two totals divided by the number of calls is the cost per call.
 //
 // Without valgrind the client requests do nothing and the program only runs
 // the loops.
@@ -21,15 +22,16 @@
 #include <string>
 
 #include "core/attach.h"
+#include "core/device_control.h"
+#include "floors.h"
 #include "testing/dx7_double.h"
 
 namespace {
 
 using namespace dx;
 
-// Each loop is its own function, called identically for both runs, so both
+// Each loop is its own function, called identically for every run, so all
 // runs execute the same caller code and only the slot's target differs.
-// A state no lock can shield, and one that a lock could shield but none does.
 __attribute__((noinline)) void SetRenderStates(IDirect3DDevice7* device, DWORD renderState, int calls) {
     for (int i = 0; i < calls; ++i) device->SetRenderState(renderState, i & 1);
 }
@@ -76,15 +78,31 @@ int main(int argc, char** argv) {
     WORD indices[3] = {0, 1, 2};
     Draw draw{vb, indices};
 
-    for (bool attached : {false, true}) {
-        if (attached && SetSystemProperties(dx.direct3D->iface(), device, dx.directDraw->iface(), 1, 1) != 0) return 1;
-        const char* kind = attached ? " intercepted" : " original";
-        Measure(dx, std::string("SetRenderState") + kind,
+    IDirect3DDevice7Vtbl& table = dx.device->table();
+    const IDirect3DDevice7Vtbl own = table;
+    vx::bench::SetFloorTargets(reinterpret_cast<void*>(own.SetRenderState),
+                               reinterpret_cast<void*>(own.SetTextureStageState));
+    for (const char* kind : {" original", " floor", " intercepted"}) {
+        const std::string how = kind;
+        if (how == " floor") {
+            table.SetRenderState = reinterpret_cast<decltype(table.SetRenderState)>(&vx::bench::FloorSetRenderState);
+            table.SetTextureStageState =
+                reinterpret_cast<decltype(table.SetTextureStageState)>(&vx::bench::FloorSetTextureStageState);
+        }
+        if (how == " intercepted") {
+            table = own;
+            if (SetSystemProperties(dx.direct3D->iface(), device, dx.directDraw->iface(), 1, 1) != 0) return 1;
+        }
+        Measure(dx, "SetRenderState" + how, [&] { SetRenderStates(device, D3DRENDERSTATE_FOGENABLE, calls); });
+        Measure(dx, "SetRenderState(ZENABLE)" + how, [&] { SetRenderStates(device, D3DRENDERSTATE_ZENABLE, calls); });
+        // A game that keeps one state locked: every other state is looked up.
+        LockZBuffer();
+        Measure(dx, "SetRenderState(ZBuffer-locked)" + how,
                 [&] { SetRenderStates(device, D3DRENDERSTATE_FOGENABLE, calls); });
-        Measure(dx, std::string("SetRenderState(ZENABLE)") + kind,
-                [&] { SetRenderStates(device, D3DRENDERSTATE_ZENABLE, calls); });
-        Measure(dx, std::string("SetTextureStageState") + kind, [&] { SetStageStates(device, calls); });
-        Measure(dx, std::string("DrawIndexedPrimitiveVB") + kind, [&] { DrawPrimitives(device, draw, calls); });
+        UnlockZBuffer();
+        Measure(dx, "SetTextureStageState" + how, [&] { SetStageStates(device, calls); });
+        if (how != " floor")
+            Measure(dx, "DrawIndexedPrimitiveVB" + how, [&] { DrawPrimitives(device, draw, calls); });
     }
     RemoveSystemProperties();
     vb->Release();
