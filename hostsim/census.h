@@ -18,6 +18,10 @@ namespace hostsim {
 
 // Bytes of memory committed privately by this process.
 uint64_t PrivateBytes();
+// Bytes in use in the process's Win32 heaps (every heap GetProcessHeaps
+// lists, walked block by block): what the program and the DLLs it loaded
+// allocate, without what the platform's own native libraries hold.
+uint64_t HeapBytes();
 // GDI objects (device contexts, bitmaps, brushes, ...) this process holds.
 uint32_t GdiObjects();
 // USER objects (windows) this process holds.
