@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -235,12 +236,31 @@ protected:
         std::vector<std::string> errors;
         entries = ParseSweepTable(kVornexExportLines, errors);
         // A malformed line fails EveryExportOfTheListIsAnnotated; the rest is swept.
+        expectedCount = kVornexExports.size();
+        TakePart();
         library = std::make_unique<Library>(Library::BesideProgram("vornex.dll"));
         setSystemProperties = library->Bind<decltype(setSystemProperties)>("_SetSystemProperties@20");
         removeSystemProperties = library->Bind<decltype(removeSystemProperties)>("_RemoveSystemProperties@0");
         previousFilter = SetUnhandledExceptionFilter(ReportCrash);
     }
     void TearDown() override { SetUnhandledExceptionFilter(previousFilter); }
+
+    // GS_SWEEP_PART=<n>/<parts> sweeps every parts-th export from the n-th
+    // on (each part in its own fresh process, so CTest can run them side by
+    // side); unset, the whole list.
+    void TakePart() {
+        const char* part = std::getenv("GS_SWEEP_PART");
+        unsigned n = 0, parts = 0;
+        if (part == nullptr || std::sscanf(part, "%u/%u", &n, &parts) != 2 || parts == 0 || n < 1 || n > parts) return;
+        std::vector<SweepEntry> mine;
+        size_t listed = 0;
+        for (size_t i = 0; i < kVornexExports.size(); ++i) listed += i % parts == n - 1;
+        for (size_t i = 0; i < entries.size(); ++i)
+            if (i % parts == n - 1) mine.push_back(entries[i]);
+        entries = mine;
+        expectedCount = listed;
+        std::printf("export sweep: part %u of %u\n", n, parts);
+    }
 
     // Calls `entry` once per handle case; every mismatch is a failure.
     void Call(const char* phase, const SweepEntry& entry, const SweepExpectation& expect, bool secondIsHandle) {
@@ -302,10 +322,11 @@ protected:
     LPTOP_LEVEL_EXCEPTION_FILTER previousFilter = nullptr;
     SweepArguments arguments;
     int calls = 0;
+    size_t expectedCount = 0;
 };
 
 TEST_F(ExportSweep, EveryExportBeforeWhileAndAfterAttachment) {
-    EXPECT_EQ(entries.size(), kVornexExports.size()) << "exports left out for want of an annotation "
+    EXPECT_EQ(entries.size(), expectedCount) << "exports left out for want of an annotation "
                                                         "(see EveryExportOfTheListIsAnnotated)";
     HostDevice observer;
     SweepDetached("before attachment", false, observer);
