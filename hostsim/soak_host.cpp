@@ -7,6 +7,7 @@
 // DirectDraw object, the process's GDI and USER objects, and the references
 // on the host's device and DirectDraw object. Exit code 0 when every call
 // worked, whatever the figures; they are for the reader (and the README).
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -82,14 +83,32 @@ private:
     IDirect3DVertexBuffer7* buffer_ = nullptr;
 };
 
-void PrintFigures(int cycle, hostsim::HostDevice& host) {
+// The figures of one moment, in the order they are printed.
+struct Figures {
+    int64_t values[7];
+};
+const char* const kFigureNames[7] = {"private KiB", "heap KiB", "surfaces", "GDI", "USER", "device refs",
+                                     "DirectDraw refs"};
+
+Figures PrintFigures(int cycle, hostsim::HostDevice& host) {
     hostsim::SurfaceCensus census = hostsim::TakeCensus(host.directDraw, host.device);
-    std::printf("%6d %12.0f %10.0f %9zu %6u %6u %12lu %14lu\n", cycle, hostsim::PrivateBytes() / 1024.0,
-                hostsim::HeapBytes() / 1024.0,
-                census.surfaces.size(), census.gdiObjects, census.userObjects,
-                static_cast<unsigned long>(census.deviceReferences),
-                static_cast<unsigned long>(census.directDrawReferences));
+    Figures f{{static_cast<int64_t>(hostsim::PrivateBytes() / 1024), static_cast<int64_t>(hostsim::HeapBytes() / 1024),
+               static_cast<int64_t>(census.surfaces.size()), census.gdiObjects, census.userObjects,
+               census.deviceReferences, census.directDrawReferences}};
+    std::printf("%6d %12lld %10lld %9lld %6lld %6lld %12lld %14lld\n", cycle, static_cast<long long>(f.values[0]),
+                static_cast<long long>(f.values[1]), static_cast<long long>(f.values[2]),
+                static_cast<long long>(f.values[3]), static_cast<long long>(f.values[4]),
+                static_cast<long long>(f.values[5]), static_cast<long long>(f.values[6]));
     std::fflush(stdout);
+    return f;
+}
+
+// What changed between two printed moments, one figure after the other.
+void PrintGrowth(int from, const Figures& before, int to, const Figures& after) {
+    std::printf("from cycle %d to %d:", from, to);
+    for (int i = 0; i < 7; ++i)
+        std::printf("%s %s %+lld", i ? "," : "", kFigureNames[i], static_cast<long long>(after.values[i] - before.values[i]));
+    std::printf("\n");
 }
 
 int Run(int cycles, int frames, const std::string& only) {
@@ -121,6 +140,7 @@ int Run(int cycles, int frames, const std::string& only) {
                 "device refs", "DirectDraw refs");
     auto scene = std::make_unique<Scene>(host);
     PrintFigures(0, host);
+    Figures settled{}, last{};  // after the first 20 cycles (the platform's caches filled), at the end
     for (int cycle = 1; cycle <= cycles; ++cycle) {
         if (attach)
             Expect(setSystemProperties(host.direct3D, host.device, host.directDraw, 1, 1), 0, "SetSystemProperties");
@@ -137,8 +157,13 @@ int Run(int cycles, int frames, const std::string& only) {
             scene->Render();
         }
         if (attach) Expect(removeSystemProperties(), 1, "RemoveSystemProperties");
-        if (cycle == 1 || cycle % 20 == 0 || cycle == cycles) PrintFigures(cycle, host);
+        if (cycle == 1 || cycle % 20 == 0 || cycle == cycles) {
+            Figures now = PrintFigures(cycle, host);
+            if (cycle == std::min(20, cycles)) settled = now;
+            last = now;
+        }
     }
+    PrintGrowth(std::min(20, cycles), settled, cycles, last);
     scene.reset();
     texturePointer.reset();
     imagePointer.reset();
