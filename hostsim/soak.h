@@ -1,0 +1,47 @@
+// The soak run (soak_host.exe, tools/soak.sh): the host runtime's life over
+// many level loads. Each cycle attaches vornex to the host's device, renders
+// frames in which every family of exports is used, and detaches; the
+// process's private bytes, DirectDraw surfaces and GDI and USER objects are
+// printed along the way and must stay flat after the first cycles.
+//
+// A family is one function in a soak_family_*.cpp file, registered with
+// SOAK_FAMILY; it binds the exports it uses by decorated name and calls them
+// once per frame, throwing HostError (Check, Expect) when a call does not give
+// what a game would rely on.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "hostsim.h"
+
+namespace soak {
+
+struct Context {
+    const hostsim::Library& library;
+    hostsim::HostDevice& host;
+    hostsim::HostTexture& texture;  // two frames with surfaces
+    hostsim::HostImage& image;      // a frame with a surface, then an empty one
+    int cycle;                      // from 1
+    int frame;                      // within the cycle, from 0
+
+    template <class Function>
+    Function Bind(const char* decorated) const {
+        return library.Bind<Function>(decorated);
+    }
+};
+
+using Family = void (*)(Context&);
+
+int RegisterFamily(const char* name, Family run);
+
+// Throws HostError naming `what` when `got` is not `expected`.
+void Expect(int64_t got, int64_t expected, const char* what);
+
+}  // namespace soak
+
+#define SOAK_FAMILY_JOIN2(a, b) a##b
+#define SOAK_FAMILY_JOIN(a, b) SOAK_FAMILY_JOIN2(a, b)
+// SOAK_FAMILY("what it uses", function)
+#define SOAK_FAMILY(name, function) \
+    static const int SOAK_FAMILY_JOIN(soak_family_, __LINE__) = ::soak::RegisterFamily(name, function)
