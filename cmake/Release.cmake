@@ -12,7 +12,6 @@
 #    get, all from the export list; installed with the library.
 
 set(GS_PRODUCT_NAME "Game support programs")
-set(GS_COMPANY "Game support programs developers")
 
 function(gs_version_resource target description)
   get_target_property(type ${target} TYPE)
@@ -29,7 +28,6 @@ function(gs_version_resource target description)
   endif()
   set(GS_RC_INTERNAL ${name})
   set(GS_RC_DESCRIPTION "${description}")
-  set(GS_RC_COMPANY "${GS_COMPANY}")
   string(REPLACE "." "," GS_RC_VERSION_COMMAS "${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH}.0")
   set(rc ${CMAKE_CURRENT_BINARY_DIR}/${target}_version.rc)
   configure_file(${PROJECT_SOURCE_DIR}/cmake/version.rc.in ${rc} @ONLY)

@@ -31,17 +31,26 @@ rm -f "$folder/DemoGame.txt" "$folder/demo_frame.bmp" "$folder/Settings.INI"
 echo "launcher: $folder/launcher.exe, window \"$title\""
 "$here/wine-run" "$folder/launcher.exe" &
 launcher=$!
+# Ends the launcher this script started (wine-run and the program under it).
+end_launcher() {
+  local children
+  children=$(pgrep -P "$launcher" 2>/dev/null | tr '\n' ' ')
+  # shellcheck disable=SC2086
+  kill $children "$launcher" 2>/dev/null
+}
 window=$(timeout 60 xdotool search --sync --name "^$title\$" | head -n 1)
 if [ -z "$window" ]; then
   echo "FAIL: the launcher's window did not appear"
-  kill "$launcher" 2>/dev/null
+  end_launcher
   exit 1
 fi
 if [ -n "${GS_LAUNCHER_PICTURE:-}" ]; then
   sleep 1
   import -window root "$GS_LAUNCHER_PICTURE" 2>/dev/null && echo "picture: $GS_LAUNCHER_PICTURE"
 fi
-# Places in pixels at 96 DPI: Option2's button, then Command4's centre.
+# Places in pixels at 96 DPI: Option2's button, then Command4's centre, on
+# the launcher's window brought to the front.
+xdotool windowraise "$window" 2>/dev/null || true
 xdotool mousemove --window "$window" 17 84 click 1
 sleep 0.5
 echo "clicked \"Scalable Window Mode\" and \"Launch Program\" (resolution $resolution, $depth bits per pixel)"
@@ -50,7 +59,7 @@ xdotool mousemove --window "$window" 248 153 click 1
 status=0
 if ! timeout 60 bash -c "while kill -0 $launcher 2>/dev/null; do sleep 0.2; done"; then
   echo "FAIL: the launcher did not end"
-  kill "$launcher" 2>/dev/null
+  end_launcher
   status=1
 fi
 # The game writes its last line when it has released everything.

@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     for (const char* key : {"ProductName", "ProductVersion", "FileDescription", "FileVersion", "OriginalFilename",
-                            "InternalName", "CompanyName"}) {
+                            "InternalName"}) {
         char path[128];
         std::snprintf(path, sizeof path, "\\StringFileInfo\\%04X%04X\\%s", translation->language,
                       translation->codePage, key);
