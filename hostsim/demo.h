@@ -9,6 +9,13 @@
 //   300-899 commands while attached (one range per family)
 //   900-999 detachment and release; these run even after a failed step.
 // A step returns true when it worked and puts what it saw in `detail`.
+//
+// Started by the launcher, demo_host is the sample folder's game: it reads
+// the launcher's switches (/TYPE /WIDTH /HEIGHT /BPP /ADDIT) into
+// Context::switches and renders at the chosen size, so a step that looks at
+// pixels of the scene finds them with ScenePixel rather than at fixed places.
+// The game's folder also holds texture.dds, a 64x64 DXT1 texture
+// (hostsim::Library::BesideProgram("texture.dds")).
 #pragma once
 
 #include <memory>
@@ -19,7 +26,20 @@
 
 namespace demo {
 
+// The player's choice as the launcher passes it; without switches the
+// render target is 256x256.
+struct Switches {
+    bool given = false;
+    int type = 0;  // window mode: 0 full screen, 1 scalable window, 2 static window
+    DWORD width = 256;
+    DWORD height = 256;
+    int bpp = 0;    // colour depth asked for (0: none asked)
+    int addit = 0;  // the game's additional option, 0 or 1
+    std::string text;  // the switches as received
+};
+
 struct Context {
+    Switches switches;
     std::string dllPath;       // the vornex.dll that is loaded
     std::string outputFolder;  // where pictures are written (ends in a separator or is empty)
 
@@ -43,8 +63,14 @@ int RegisterStep(int order, const char* name, StepFunction run);
 // The demo's scene, as the runtime draws it with Z buffering on: a triangle in
 // three colours and, later and farther away, a white square that overlaps it,
 // on this background.
+// The scene is laid out for 256x256 and scaled to the render target.
 constexpr uint32_t kSceneBackground = 0xFF203050;
 void RenderScene(hostsim::HostDevice& host);
+// The render target's pixel at (x, y) of the scene's 256x256 layout.
+struct Pixel {
+    DWORD x, y;
+};
+Pixel ScenePixel(const hostsim::HostDevice& host, DWORD x, DWORD y);
 
 }  // namespace demo
 

@@ -24,11 +24,19 @@ bool BindExports(demo::Context& c, std::string& detail) {
 }
 
 bool CreateObjects(demo::Context& c, std::string& detail) {
-    c.host = std::make_unique<HostDevice>();
+    DeviceOptions options;
+    options.width = c.switches.width;
+    options.height = c.switches.height;
+    c.host = std::make_unique<HostDevice>(options);
     const HostDevice& h = *c.host;
     detail = std::string(IsEqualGUID(h.deviceType, IID_IDirect3DTnLHalDevice) ? "TnL HAL" : "HAL") + " device, " +
              std::to_string(h.options.width) + "x" + std::to_string(h.options.height) + " render target, " +
              std::to_string(h.pixelFormat.dwRGBBitCount) + "-bit, D16 depth buffer";
+    // The render target takes the display's format: a window cannot choose
+    // its colour depth.
+    const int asked = c.switches.bpp;
+    if (asked != 0 && static_cast<DWORD>(asked) != h.pixelFormat.dwRGBBitCount)
+        detail += " (" + std::to_string(asked) + " bits asked; a window has the display's depth)";
     return true;
 }
 
@@ -83,9 +91,13 @@ bool FrameRendered(demo::Context& c, std::string& detail) {
     HostDevice& h = *c.host;
     const DWORD back = demo::kSceneBackground;
     demo::RenderScene(h);
-    uint32_t corner = h.ReadPixel(h.renderTarget, 5, 250);
-    uint32_t square = h.ReadPixel(h.renderTarget, 238, 130);
-    uint32_t covered = h.ReadPixel(h.renderTarget, 175, 170);
+    const auto read = [&h](DWORD x, DWORD y) {
+        const demo::Pixel p = demo::ScenePixel(h, x, y);
+        return h.ReadPixel(h.renderTarget, p.x, p.y);
+    };
+    uint32_t corner = read(5, 250);
+    uint32_t square = read(238, 130);
+    uint32_t covered = read(175, 170);
     char text[160];
     std::snprintf(text, sizeof text, "background %06X, square %06X, triangle over the square %06X", corner, square,
                   covered);
@@ -138,12 +150,22 @@ bool ReleaseAll(demo::Context& c, std::string& detail) {
 
 }  // namespace
 
+demo::Pixel demo::ScenePixel(const HostDevice& host, DWORD x, DWORD y) {
+    return {x * host.options.width / 256, y * host.options.height / 256};
+}
+
 void demo::RenderScene(HostDevice& host) {
     std::vector<Vertex> vertices = {
         {128, 24, 0.5f, 1, 0xFFFF4040},  {232, 224, 0.5f, 1, 0xFF40FF40}, {24, 224, 0.5f, 1, 0xFF4060FF},
         {160, 110, 0.8f, 1, 0xFFFFFFFF}, {244, 110, 0.8f, 1, 0xFFFFFFFF}, {244, 190, 0.8f, 1, 0xFFFFFFFF},
         {160, 190, 0.8f, 1, 0xFFFFFFFF},
     };
+    const float sx = host.options.width / 256.0f;
+    const float sy = host.options.height / 256.0f;
+    for (Vertex& v : vertices) {
+        v.x *= sx;
+        v.y *= sy;
+    }
     std::vector<WORD> indices = {0, 1, 2, 3, 4, 5, 3, 5, 6};
     RenderFrame(host, kSceneBackground, vertices, indices);
 }

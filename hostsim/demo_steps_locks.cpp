@@ -20,7 +20,8 @@ bool LockedStateHolds(demo::Context& c, std::string& detail) {
     demo::RenderScene(h);
     DWORD zEnable = 0xFFFFFFFF;
     Check(h.device->GetRenderState(D3DRENDERSTATE_ZENABLE, &zEnable), "GetRenderState(ZENABLE)");
-    uint32_t overlap = h.ReadPixel(h.renderTarget, 175, 170);
+    const demo::Pixel at = demo::ScenePixel(h, 175, 170);
+    uint32_t overlap = h.ReadPixel(h.renderTarget, at.x, at.y);
 
     c.library->Bind<FlagFn>("_UnlockZBuffer@0")();
     Check(h.device->SetRenderState(D3DRENDERSTATE_ZENABLE, D3DZB_TRUE), "SetRenderState(ZENABLE)");

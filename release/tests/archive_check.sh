@@ -1,0 +1,131 @@
+#!/usr/bin/env bash
+# The release archive as a user gets it: CPack makes it from the build, and
+# the unpacked tree is checked:
+#  - it holds exactly the files of the release, the headers as in the source;
+#  - the binaries import only system DLLs, the DLLs export exactly their
+#    lists (tools/check-binary.sh); the sample folder's copies are the same;
+#  - the DLLs are stripped, with a debug link to the .debug file beside them
+#    that holds their debug information (addr2line finds an export's source);
+#  - Windows reads each binary's version resource (version_info.exe under
+#    Wine): version, product name, description, original file name;
+#  - the sample folder starts with the launcher: the player's road through
+#    it (tools/launch-sample.sh) reaches the game and its picture.
+# Usage: archive_check.sh <build dir> <source dir> <package name> <version> <product name>
+# ($OBJDUMP, $ADDR2LINE: binutils for i686 mingw)
+set -uo pipefail
+build=$1 source=$2 name=$3 version=$4 product=$5
+objdump=${OBJDUMP:-i686-w64-mingw32-objdump}
+addr2line=${ADDR2LINE:-i686-w64-mingw32-addr2line}
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+status=0
+fail() { echo "FAIL $*"; status=1; }
+ok() { echo "ok   $*"; }
+
+(cd "$build" && cpack -C Release --config CPackConfig.cmake -B "$tmp/package" >"$tmp/cpack.log" 2>&1) ||
+  { cat "$tmp/cpack.log"; echo "FAIL cpack"; exit 1; }
+archive=$tmp/package/$name-$version-win32.zip
+[ -f "$archive" ] || { echo "FAIL no $name-$version-win32.zip"; ls "$tmp/package"; exit 1; }
+(cd "$tmp" && unzip -q "$archive")
+tree=$tmp/$name-$version-win32
+
+expected="README.txt
+include/pellam.h
+include/vornex.h
+launcher.exe
+lib/libpellam.dll.a
+lib/libvornex.dll.a
+lib/pellam.def
+lib/pellam.lib
+lib/vornex.def
+lib/vornex.lib
+pellam.dll
+pellam.dll.debug
+sample/About.txt
+sample/DemoGame.exe
+sample/Launcher.INI
+sample/banner.bmp
+sample/launcher.exe
+sample/pellam.dll
+sample/texture.dds
+sample/vornex.dll
+vornex.dll
+vornex.dll.debug"
+(cd "$tree" && find . -type f | sed 's|^\./||' | LC_ALL=C sort) >"$tmp/files"
+if [ "$(cat "$tmp/files")" = "$(printf '%s\n' "$expected" | LC_ALL=C sort)" ]; then
+  ok "the archive holds the $(wc -l <"$tmp/files") files of the release"
+else
+  fail "the archive's files (< expected, > found):"
+  diff <(printf '%s\n' "$expected" | LC_ALL=C sort) "$tmp/files"
+fi
+for library in vornex pellam; do
+  cmp -s "$tree/include/$library.h" "$source/$library/$library.h" && ok "include/$library.h is $library/$library.h" ||
+    fail "include/$library.h differs from $library/$library.h"
+done
+
+for binary in vornex.dll pellam.dll launcher.exe; do
+  list=
+  [ "$binary" = launcher.exe ] || list=$source/${binary%.dll}/exports.txt
+  if OBJDUMP=$objdump sh "$source/tools/check-binary.sh" "$tree/$binary" $list >"$tmp/out"; then
+    ok "$(tr '\n' ' ' <"$tmp/out")"
+  else
+    fail "$binary: $(tr '\n' ' ' <"$tmp/out")"
+  fi
+  cmp -s "$tree/$binary" "$tree/sample/$binary" && ok "sample/$binary is $binary" || fail "sample/$binary differs from $binary"
+done
+
+for dll in vornex.dll pellam.dll; do
+  sections=$("$objdump" -h "$tree/$dll")
+  debug_sections=$("$objdump" -h "$tree/$dll.debug")
+  if grep -q ' \.debug_' <<<"$sections"; then
+    fail "$dll still has debug sections"
+  elif ! grep -q ' \.gnu_debuglink' <<<"$sections" ||
+       ! "$objdump" -s -j .gnu_debuglink "$tree/$dll" | grep -q "${dll:0:6}"; then
+    fail "$dll has no debug link to $dll.debug"
+  elif ! grep -q ' \.debug_info' <<<"$debug_sections" || ! grep -q ' \.debug_line' <<<"$debug_sections"; then
+    fail "$dll.debug holds no debug information"
+  else
+    ok "$dll stripped ($(stat -c %s "$tree/$dll") bytes), its debug information in $dll.debug ($(stat -c %s "$tree/$dll.debug") bytes)"
+  fi
+done
+# A crash address in vornex.dll read back to its source through the link.
+base=$("$objdump" -p "$tree/vornex.dll" | awk '/^ImageBase/ {print $2}')
+index=$("$objdump" -p "$tree/vornex.dll" | sed -n 's/^[[:space:]]*\[[[:space:]]*\([0-9]*\)\] _SetRenderState@8$/\1/p')
+rva=$("$objdump" -p "$tree/vornex.dll" | sed -n "s/^[[:space:]]*\[[[:space:]]*$index\] +base\[[[:space:]]*[0-9]*\] \([0-9a-fA-F]*\) Export RVA$/\1/p")
+where=$( (cd "$tree" && "$addr2line" -f -e vornex.dll "$(printf '0x%x' $((0x$base + 0x$rva)))") | tr '\n' ' ')
+if grep -q 'vornex/state/render_state\.cpp:[0-9]' <<<"$where"; then
+  ok "addr2line reads _SetRenderState@8's address as $where"
+else
+  fail "addr2line reads _SetRenderState@8's address as '$where'"
+fi
+
+declare -A description=(
+  [vornex.dll]="DirectX 7 device extensions for the game runtime"
+  [pellam.dll]="Memory and record access for the game runtime"
+  [launcher.exe]="Game launcher")
+for binary in vornex.dll pellam.dll launcher.exe; do
+  "$source/tools/wine-run" "$build/bin/version_info.exe" "$(printf 'Z:%s' "$tree/$binary" | tr / '\\')" >"$tmp/version" 2>&1
+  tr -d '\r' <"$tmp/version" >"$tmp/version.txt"
+  type=DLL
+  [ "$binary" = launcher.exe ] && type=application
+  missing=
+  for line in "FileVersionNumber=$version.0" "FileType=$type" "ProductName=$product" "ProductVersion=$version" \
+              "FileVersion=$version" "OriginalFilename=$binary" "FileDescription=${description[$binary]}"; do
+    grep -qxF "$line" "$tmp/version.txt" || missing="$missing [$line]"
+  done
+  if [ -z "$missing" ]; then
+    ok "$binary's version resource: $(grep -E '^(FileVersion|ProductName|FileDescription)=' "$tmp/version.txt" | tr '\n' ' ')"
+  else
+    fail "$binary's version resource lacks$missing; Windows read:"
+    sed 's/^/     /' "$tmp/version.txt"
+  fi
+done
+
+cp -r "$tree/sample" "$tmp/game"
+if bash "$source/tools/launch-sample.sh" "$tmp/game" >"$tmp/road" 2>&1; then
+  ok "the sample folder starts with its launcher: $(grep -c '^\[ ok \]' "$tmp/road") checks of the road hold"
+else
+  fail "the player's road through the sample folder:"
+  sed 's/^/     /' "$tmp/road"
+fi
+exit $status
