@@ -10,8 +10,8 @@
 #     both libraries loaded from its folder, writes what each step did and
 #     its picture; the script checks what the game received and pixels of
 #     the picture.
-# The pictures land in build/demo (demo_frame.png, demo_locked_zbuffer.png,
-# launcher.png). Exit code: 0 only when every step worked.
+# The pictures land in build/demo (demo_*.png, one per picture a step wrote,
+# and launcher.png). Exit code: 0 only when every step worked.
 #
 # GS_BUILD_DIR (default build/windows) chooses another build folder, for a
 # second checkout sharing the machine.
@@ -44,9 +44,10 @@ rm -f "$game/pellam_demo.exe"
 echo "=== the player's road: launcher.exe starts the game with the player's choice"
 GS_LAUNCHER_PICTURE=build/demo/launcher.png bash tools/launch-sample.sh "$game" || status=1
 
-for picture in demo_frame demo_locked_zbuffer; do
-  if [ -f "$game/$picture.bmp" ]; then
-    convert "$game/$picture.bmp" "build/demo/$picture.png" && echo "picture: build/demo/$picture.png"
-  fi
+# Every picture a demo step wrote.
+for bmp in "$game"/demo_*.bmp; do
+  [ -f "$bmp" ] || continue
+  picture=$(basename "$bmp" .bmp)
+  convert "$bmp" "build/demo/$picture.png" && echo "picture: build/demo/$picture.png"
 done
 exit $status
