@@ -328,6 +328,29 @@ TEST_F(DepthBuffers, CreateStencilBufferFailsWithEFailAndLeavesNoAttachment) {
     }
 }
 
+TEST_F(DepthBuffers, OnlyAnEnumerationResultOf1Refuses) {
+    // Any other result, a failure too, goes on with what the description
+    // holds: here the request itself, as no format was offered.
+    const struct {
+        HRESULT enumeration, result;
+    } rows[] = {{1, E_FAIL}, {2, D3D_OK}, {DDERR_GENERIC, D3D_OK}, {E_FAIL, D3D_OK}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.enumeration);
+        Fresh();
+        dx->direct3D->Fail("EnumZBufferFormats", row.enumeration);
+        EXPECT_EQ(CreateStencilBuffer(), row.result);
+        if (row.result != D3D_OK) {
+            EXPECT_EQ(Made(), 0u);
+            EXPECT_EQ(dx->renderTarget->attached.size(), 1u);
+            continue;
+        }
+        ASSERT_EQ(Made(), 1u);
+        EXPECT_EQ(dx->renderTarget->attached.size(), 2u);
+        // The back buffer lives on; its attachment holds the only reference.
+        MadeSurface(0)->ExpectRefs(1);
+    }
+}
+
 TEST_F(DepthBuffers, WhileDetachedNothingIsMade) {
     MakeCube();
     ASSERT_EQ(RemoveSystemProperties(), 1);
