@@ -201,6 +201,11 @@ TEST_F(DepthBuffers, AddCubemapZBuffersWithoutATextureGivesZero) {
 }
 
 TEST_F(DepthBuffers, CreateStencilBufferAttachesTheFirstMatchingFormatToTheRenderTarget) {
+    // A render target with words of its own in dwCaps2 to dwCaps4 (a cube
+    // face has DDSCAPS2_CUBEMAP there): the buffer's caps are only 0x24000.
+    dx->renderTarget->desc.ddsCaps.dwCaps2 = DDSCAPS2_CUBEMAP | DDSCAPS2_TEXTUREMANAGE;
+    dx->renderTarget->desc.ddsCaps.dwCaps3 = 1;
+    dx->renderTarget->desc.ddsCaps.dwCaps4 = 1;
     const uint32_t targetRefs = dx->renderTarget->refs();
     EXPECT_EQ(CreateStencilBuffer(), D3D_OK);
     ASSERT_EQ(Made(), 1u);

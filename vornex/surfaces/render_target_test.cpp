@@ -436,9 +436,13 @@ TEST_F(RenderTargets, CreateVidmemTextureWithoutASurfaceIsRefusedWith4) {
 
 TEST_F(RenderTargets, CreateBumpTargetReplacesTheSurfaceWithAnEmptyBumpSurface) {
     // The old format's fifth word (the alpha mask of A8R8G8B8) is kept: only
-    // the named words are written.
+    // the named words are written. Its caps words past the first (a managed
+    // texture's DDSCAPS2_TEXTUREMANAGE) are not.
     Fresh();
     old->desc.ddpfPixelFormat = format::A8R8G8B8();
+    old->desc.ddsCaps.dwCaps2 = DDSCAPS2_TEXTUREMANAGE;
+    old->desc.ddsCaps.dwCaps3 = 1;
+    old->desc.ddsCaps.dwCaps4 = 1;
     for (uint8_t& byte : old->memory) byte = 0x5A;
     EXPECT_EQ(CreateBumpTarget(handle()), 1);
     ASSERT_EQ(Made(), 1u);
