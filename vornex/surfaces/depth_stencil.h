@@ -21,10 +21,12 @@ VX_EXPORT int32_t AddZBuffer(uint32_t texture);
 
 // The same for each of the six faces of a cube-map texture, all with face
 // 0's size; each face in turn becomes the device's render target, and the
-// back buffer is the render target again at the end. 0, 1, 6, 7 and 8 as for
-// AddZBuffer; a face the record does not hold counts as a failed attachment
-// (8, before its buffer is made). After 7 or 8 the faces handled before keep
-// their buffers and the last of them stays the render target.
+// back buffer is the render target again at the end. 0 for handle 0 or a
+// frame 0 without a record (the record's own surface word is not needed:
+// only its faces are); 1, 6, 7 and 8 as for AddZBuffer; a face the record
+// does not hold counts as a failed attachment (8, before its buffer is
+// made). After 7 or 8 the faces handled before keep their buffers and the
+// last of them stays the render target.
 VX_EXPORT int32_t AddCubemapZBuffers(uint32_t texture);
 
 // Attaches to the device's current render target a depth/stencil buffer of

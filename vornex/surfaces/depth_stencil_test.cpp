@@ -201,6 +201,11 @@ TEST_F(DepthBuffers, AddCubemapZBuffersWithoutATextureGivesZero) {
 }
 
 TEST_F(DepthBuffers, CreateStencilBufferAttachesTheFirstMatchingFormatToTheRenderTarget) {
+    // A render target with words of its own in dwCaps2 to dwCaps4 (a cube
+    // face has DDSCAPS2_CUBEMAP there): the buffer's caps are only 0x24000.
+    dx->renderTarget->desc.ddsCaps.dwCaps2 = DDSCAPS2_CUBEMAP | DDSCAPS2_TEXTUREMANAGE;
+    dx->renderTarget->desc.ddsCaps.dwCaps3 = 1;
+    dx->renderTarget->desc.ddsCaps.dwCaps4 = 1;
     const uint32_t targetRefs = dx->renderTarget->refs();
     EXPECT_EQ(CreateStencilBuffer(), D3D_OK);
     ASSERT_EQ(Made(), 1u);
@@ -325,6 +330,29 @@ TEST_F(DepthBuffers, CreateStencilBufferFailsWithEFailAndLeavesNoAttachment) {
         for (size_t i = 0; i < SurfacesMade(); ++i) EXPECT_TRUE(MadeSurface(i)->dead()) << "released again";
         EXPECT_EQ(dx->renderTarget->attached.size(), 1u);
         EXPECT_EQ(dx->device->renderTarget, dx->renderTarget);
+    }
+}
+
+TEST_F(DepthBuffers, OnlyAnEnumerationResultOf1Refuses) {
+    // Any other result, a failure too, goes on with what the description
+    // holds: here the request itself, as no format was offered.
+    const struct {
+        HRESULT enumeration, result;
+    } rows[] = {{1, E_FAIL}, {2, D3D_OK}, {DDERR_GENERIC, D3D_OK}, {E_FAIL, D3D_OK}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.enumeration);
+        Fresh();
+        dx->direct3D->Fail("EnumZBufferFormats", row.enumeration);
+        EXPECT_EQ(CreateStencilBuffer(), row.result);
+        if (row.result != D3D_OK) {
+            EXPECT_EQ(Made(), 0u);
+            EXPECT_EQ(dx->renderTarget->attached.size(), 1u);
+            continue;
+        }
+        ASSERT_EQ(Made(), 1u);
+        EXPECT_EQ(dx->renderTarget->attached.size(), 2u);
+        // The back buffer lives on; its attachment holds the only reference.
+        MadeSurface(0)->ExpectRefs(1);
     }
 }
 

@@ -120,4 +120,23 @@ TEST_F(DepthBuffers, AStencilBufferOnTheRealDeviceMasksADraw) {
     EXPECT_EQ(target->Release(), 0u) << "the target and its new buffer go together";
 }
 
+TEST_F(DepthBuffers, AStencilBufferForACubeFaceTakesNoneOfItsCubeCaps) {
+    // The face's description carries DDSCAPS2_CUBEMAP and its face bit; a
+    // buffer asked for with those would be refused or made a cube map.
+    hostsim::CubeTexture cube(*host, 64);
+    ASSERT_NE(DescriptionOf(cube.faces[3]).ddsCaps.dwCaps2 & DDSCAPS2_CUBEMAP, 0u);
+    using CubeFn = int32_t(__stdcall*)(uint32_t texture, uint32_t face);
+    ASSERT_EQ(Bind<CubeFn>("_SetCubemapRenderTarget@8")(cube.texture.handle(), 3), D3D_OK);
+    EXPECT_EQ(Bind<QueryFn>("_CreateStencilBuffer@0")(), D3D_OK);
+    EXPECT_EQ(CurrentTarget(), cube.faces[3]);
+    IDirectDrawSurface7* buffer = AttachedDepth(cube.faces[3]);
+    ASSERT_NE(buffer, nullptr);
+    DDSURFACEDESC2 desc = DescriptionOf(buffer);
+    EXPECT_EQ(desc.ddsCaps.dwCaps2 & DDSCAPS2_CUBEMAP, 0u);
+    EXPECT_EQ(desc.ddpfPixelFormat.dwStencilBitDepth, 8u);
+    EXPECT_EQ(desc.dwWidth, 64u) << "the face's size";
+    EXPECT_EQ(RefCount(buffer), 1u) << "held by its attachment only";
+    ASSERT_EQ(host->device->Clear(0, nullptr, D3DCLEAR_STENCIL, 0, 1.0f, 0), D3D_OK);
+}
+
 }  // namespace

@@ -66,7 +66,10 @@ VX_EXPORT int32_t CreateBumpTarget(uint32_t texture);
 // kTargetSet or the device's other result; DDERR_INVALIDOBJECT while
 // detached.
 VX_EXPORT int32_t SetRenderTarget(uint32_t texture);
-// The same with the back buffer saved at attachment.
+// Makes the back buffer saved at attachment the device's render target
+// again: kTargetInvalidParams, kTargetInvalidSurface, kTargetSet or the
+// device's other result, as SetRenderTarget; DDERR_INVALIDOBJECT while
+// detached.
 VX_EXPORT int32_t RestoreRenderTarget();
 
 // Makes face `face` (0 to 5, in the runtime's order) of a cube-map texture

@@ -172,6 +172,51 @@ TEST_F(RenderTargets, APixelAddressIsTakenFromEveryLockThatGivesOne) {
     }
 }
 
+TEST_F(RenderTargets, TheRefreshWritesOnlyWhatTheLockReports) {
+    // A lock that leaves out one of width and height, reports a linear size
+    // instead of a pitch (as Wine's does for DXT), or a format that is not
+    // RGB (FourCC, bump) must leave the record's words for them as they were;
+    // the pixel address is written whatever the flags.
+    const struct {
+        const char* what;
+        DWORD dropFlags, addFlags, formatFlags;
+        bool size, pitch, masks;
+    } rows[] = {
+        {"everything", 0, 0, DDPF_RGB, true, true, true},
+        {"width without height", DDSD_HEIGHT, 0, DDPF_RGB, false, true, true},
+        {"height without width", DDSD_WIDTH, 0, DDPF_RGB, false, true, true},
+        {"a linear size, no pitch", DDSD_PITCH, DDSD_LINEARSIZE, DDPF_RGB, true, false, true},
+        {"no DDSD_PIXELFORMAT", DDSD_PIXELFORMAT, 0, DDPF_RGB, true, true, false},
+        {"a FourCC format", 0, 0, DDPF_FOURCC, true, true, false},
+        {"a du/dv format", 0, 0, DDPF_BUMPDUDV, true, true, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        Fresh();
+        // The old surface's release comes just before the copy is locked.
+        old->OnCall("Release", [this, &row](const vx::testing::Call&) {
+            DDSURFACEDESC2& desc = MadeSurface(0)->desc;
+            desc.dwFlags = (desc.dwFlags & ~row.dropFlags) | row.addFlags;
+            desc.ddpfPixelFormat.dwFlags = row.formatFlags;
+        });
+        ASSERT_EQ(CreateVidmemTexture(handle(), 64, 32), 0);
+        SurfaceDouble* copy = MadeSurface(0);
+        ExpectInstalled(copy);
+        const auto expect = [this](uint32_t offset, bool written, uint32_t value) {
+            EXPECT_EQ(Word(offset), written ? value : records::kUntouched) << "record word at byte " << offset;
+        };
+        expect(records::kWidth, row.size, 64);
+        expect(records::kHeight, row.size, 32);
+        expect(records::kPitch, row.pitch, 256);
+        expect(records::kPixels, true, Address(copy->memory.data()));
+        expect(records::kBitCount, row.masks, 32);
+        expect(records::kRedMask, row.masks, 0xFF0000);
+        expect(records::kGreenMask, row.masks, 0xFF00);
+        expect(records::kBlueMask, row.masks, 0xFF);
+        ExpectUntouchedBut({std::begin(kRefreshed), std::end(kRefreshed)});
+    }
+}
+
 // One way a replacing command can fail, and what it must leave: how many
 // creations it asked for on the way, and whether frame 0 already holds the
 // new surface.
@@ -391,9 +436,13 @@ TEST_F(RenderTargets, CreateVidmemTextureWithoutASurfaceIsRefusedWith4) {
 
 TEST_F(RenderTargets, CreateBumpTargetReplacesTheSurfaceWithAnEmptyBumpSurface) {
     // The old format's fifth word (the alpha mask of A8R8G8B8) is kept: only
-    // the named words are written.
+    // the named words are written. Its caps words past the first (a managed
+    // texture's DDSCAPS2_TEXTUREMANAGE) are not.
     Fresh();
     old->desc.ddpfPixelFormat = format::A8R8G8B8();
+    old->desc.ddsCaps.dwCaps2 = DDSCAPS2_TEXTUREMANAGE;
+    old->desc.ddsCaps.dwCaps3 = 1;
+    old->desc.ddsCaps.dwCaps4 = 1;
     for (uint8_t& byte : old->memory) byte = 0x5A;
     EXPECT_EQ(CreateBumpTarget(handle()), 1);
     ASSERT_EQ(Made(), 1u);
