@@ -19,8 +19,10 @@
  * Results:
  *  - HRESULT: the result of the one DirectX call the export ends in, 0 for
  *    success (a call swallowed by a lock counts as 0), negative for failure.
- *    While detached such exports call nothing and return
- *    DDERR_INVALIDOBJECT (0x88760082).
+ *    While detached, those that use the stored objects call nothing and
+ *    return DDERR_INVALIDOBJECT (0x88760082); those that only work on
+ *    surfaces (behind the runtime's handles, or the caller's own) work
+ *    attached or not.
  *  - small codes and -1 where the comment says so;
  *  - plain values from getters and queries.
  * Handles (texture, image) are the game runtime's own handles, passed as
