@@ -66,6 +66,9 @@ int RegisterStep(int order, const char* name, StepFunction run);
 // The scene is laid out for 256x256 and scaled to the render target.
 constexpr uint32_t kSceneBackground = 0xFF203050;
 void RenderScene(hostsim::HostDevice& host);
+// The same laid out for a target of width x height (a texture the device
+// renders into, while its viewport is set to that size).
+void RenderScene(hostsim::HostDevice& host, DWORD width, DWORD height);
 // The render target's pixel at (x, y) of the scene's 256x256 layout.
 struct Pixel {
     DWORD x, y;

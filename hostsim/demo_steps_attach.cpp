@@ -154,14 +154,16 @@ demo::Pixel demo::ScenePixel(const HostDevice& host, DWORD x, DWORD y) {
     return {x * host.options.width / 256, y * host.options.height / 256};
 }
 
-void demo::RenderScene(HostDevice& host) {
+void demo::RenderScene(HostDevice& host) { RenderScene(host, host.options.width, host.options.height); }
+
+void demo::RenderScene(HostDevice& host, DWORD width, DWORD height) {
     std::vector<Vertex> vertices = {
         {128, 24, 0.5f, 1, 0xFFFF4040},  {232, 224, 0.5f, 1, 0xFF40FF40}, {24, 224, 0.5f, 1, 0xFF4060FF},
         {160, 110, 0.8f, 1, 0xFFFFFFFF}, {244, 110, 0.8f, 1, 0xFFFFFFFF}, {244, 190, 0.8f, 1, 0xFFFFFFFF},
         {160, 190, 0.8f, 1, 0xFFFFFFFF},
     };
-    const float sx = host.options.width / 256.0f;
-    const float sy = host.options.height / 256.0f;
+    const float sx = width / 256.0f;
+    const float sy = height / 256.0f;
     for (Vertex& v : vertices) {
         v.x *= sx;
         v.y *= sy;

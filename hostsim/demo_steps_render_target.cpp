@@ -62,8 +62,12 @@ bool RenderToTexture(demo::Context& c, std::string& detail) {
     }
     IDirectDrawSurface7* target = texture.frames.surface(0);
     int32_t set = c.library->Bind<TextureFn>("_SetRenderTarget@4")(texture.handle());
-    demo::RenderScene(h);
+    // The device keeps its viewport across SetRenderTarget: the scene is
+    // drawn at the texture's size whatever size the game renders at.
+    SetViewportSize(h, record[1], record[2]);
+    demo::RenderScene(h, record[1], record[2]);
     int32_t restored = c.library->Bind<QueryFn>("_RestoreRenderTarget@0")();
+    SetViewportSize(h, h.options.width, h.options.height);
 
     // The texture, on a quad three quarters of the back buffer's size.
     Check(h.device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kFrame, 1.0f, 0), "Clear");

@@ -19,8 +19,10 @@
  * Results:
  *  - HRESULT: the result of the one DirectX call the export ends in, 0 for
  *    success (a call swallowed by a lock counts as 0), negative for failure.
- *    While detached such exports call nothing and return
- *    DDERR_INVALIDOBJECT (0x88760082).
+ *    While detached, those that use the stored objects call nothing and
+ *    return DDERR_INVALIDOBJECT (0x88760082); those that only work on
+ *    surfaces (behind the runtime's handles, or the caller's own) work
+ *    attached or not.
  *  - small codes and -1 where the comment says so;
  *  - plain values from getters and queries.
  * Handles (texture, image) are the game runtime's own handles, passed as
@@ -291,16 +293,96 @@ int32_t VORNEX_CALL GetStencilBitDepth(void);
 int32_t VORNEX_CALL StencilBufferBitDepth(void);
 
 /* ---- Render targets and cube-map targets ---- */
+/* Makes frame 0 of a texture a video-memory render target of the record's size (3 words: texture, 0 while free; width; height) in the current render target's format, with a copy of that target's depth buffer (its size, not the record's) when it has one: 0 done (record's word 0 set to the texture, frame record refreshed); 1 frame 0 has no surface; 2 record not free; 3 no render target (or detached); 4 its caps or format unreadable; 5 creation failed; 6, 7, 8 the depth buffer's read, creation or attachment failed; 9 the old surface's release failed, or the new one would not lock (then installed, but neither record refreshed). */
+int32_t VORNEX_CALL CreateRenderTarget(uint32_t texture, uint32_t* record);
+/* Replaces frame 0's surface by a one-level video-memory texture of width x height in its format, holding the old picture's rectangle 0, 0, width, height: 0 done; 4 frame 0 has no surface or its caps or format are unreadable; the failing CreateSurface HRESULT (DDERR_INVALIDOBJECT while detached); 8 the copy failed (texture unchanged); 9 as CreateRenderTarget. */
+int32_t VORNEX_CALL CreateVidmemTexture(uint32_t texture, uint32_t width, uint32_t height);
+/* Replaces frame 0's surface by an empty 16-bit du/dv bump surface of its size (the record's size and format words stay): 1 done, and also when frame 0 has no surface; the failing CreateSurface HRESULT (DDERR_INVALIDOBJECT while detached). */
+int32_t VORNEX_CALL CreateBumpTarget(uint32_t texture);
+/* Makes frame 0's surface the device's render target: 3 done, 1 DDERR_INVALIDPARAMS, 2 DDERR_INVALIDSURFACETYPE, any other device result unchanged; 0 without a call when frame 0 has no surface; DDERR_INVALIDOBJECT while detached. */
+int32_t VORNEX_CALL SetRenderTarget(uint32_t texture);
+/* Makes the back buffer saved at attachment the render target again: 3 done, 1, 2 or the device's result as SetRenderTarget; DDERR_INVALIDOBJECT while detached. */
+int32_t VORNEX_CALL RestoreRenderTarget(void);
+/* Makes face 0 to 5 (the runtime's order) of a cube-map texture the render target: the device's HRESULT unchanged (0 done); DDERR_INVALIDPARAMS without a call for a face outside 0 to 5 or one the texture lacks; DDERR_INVALIDOBJECT while detached. */
+int32_t VORNEX_CALL SetCubemapRenderTarget(uint32_t texture, uint32_t face);
+/* The device's current render target (no reference taken for the caller), 0 when the device gives none or while detached. */
+struct IDirectDrawSurface7* VORNEX_CALL GetRenderTarget(void);
+/* Whether DirectDraw creates a 16 x 16 texture the device can render into (released at once): 1 yes, 0 no, -1 while detached. */
+int32_t VORNEX_CALL SupportsRenderTexture(void);
 
 /* ---- Depth and stencil buffers ---- */
+/* Attaches to frame 0's surface a depth buffer of the texture's size, otherwise like the saved back buffer's: 1 done, or the back buffer has none (nothing made); 0 for handle 0 or no surface; 6 the back buffer's depth buffer unreadable (also while detached); 7 creating, 8 attaching it failed. */
+int32_t VORNEX_CALL AddZBuffer(uint32_t texture);
+/* The same for the six faces of a cube-map texture, all of face 0's size, each made the render target in turn and the back buffer again at the end: 0, 1, 6, 7, 8 as AddZBuffer (8 also for a missing face); after 7 or 8 the faces done keep their buffers and the last stays the render target. */
+int32_t VORNEX_CALL AddCubemapZBuffers(uint32_t texture);
+/* Attaches to the render target a depth/stencil buffer of its size, in the first enumerated 32-bit DDPF_ZBUFFER | DDPF_STENCILBUFFER format (that request itself when none is) with 8 or more stencil bits: the HRESULT of setting the render target again; E_FAIL (0x80004005) on failure and while detached. */
+int32_t VORNEX_CALL CreateStencilBuffer(void);
 
 /* ---- Surface inspection, colour keys, mipmaps and enumeration ---- */
+/* Red mask of frame 0's pixel format when it is DDPF_RGB, else -1 (also for handle 0 or no surface; attached or not, as all below that take a handle). */
+int32_t VORNEX_CALL RedBitMask(uint32_t texture);
+/* Green mask of frame 0's pixel format when it is DDPF_RGB, else -1. */
+int32_t VORNEX_CALL GrnBitMask(uint32_t texture);
+/* Blue mask of frame 0's pixel format when it is DDPF_RGB, else -1. */
+int32_t VORNEX_CALL BluBitMask(uint32_t texture);
+/* Alpha mask of frame 0's pixel format plus 7, wrapping at 32 bits (0xFF000000 gives 0xFF000007), when it has DDPF_ALPHAPIXELS, else -1. */
+int32_t VORNEX_CALL AlphaBitMask(uint32_t texture);
+/* Reads frame 0's source-blit colour key into the caller's DDCOLORKEY (2 words: low, high): GetColorKey's HRESULT, -1 without a surface (block untouched). */
+int32_t VORNEX_CALL GetSrcColorKey(uint32_t texture, uint32_t* key);
+/* Sets frame 0's source-blit colour key, low and high, to (red << 16) | (green << 8) | blue, not masked to 8 bits, whatever its format: SetColorKey's HRESULT, -1 without a surface. */
+int32_t VORNEX_CALL SetSrcColorKey(uint32_t texture, uint32_t red, uint32_t green, uint32_t blue);
+/* Sets frame 0's destination-blit colour key the same way: SetColorKey's HRESULT, -1 without a surface. */
+int32_t VORNEX_CALL SetDestColorKey(uint32_t texture, uint32_t red, uint32_t green, uint32_t blue);
+/* dwMipMapCount of frame 0's description (0 when it reports none; no chain is walked), -1 without a surface. */
+int32_t VORNEX_CALL CountMipMaps(uint32_t texture);
+/* Writes 5 words (20 bytes) of mip level `level` of frame 0 (0 or below: the top) into block: dwCaps, dwCaps2, dwFlags, dwWidth, dwHeight; 0 done, -1 (block untouched) without a surface or when the chain ends before the level. */
+int32_t VORNEX_CALL GetSurfaceCaps(uint32_t texture, int32_t level, uint32_t* block);
+/* The IDirectDrawSurface7 of mip level `level` of frame 0 (no reference taken): the top for level 0 or below and when no levels are reported; 0 when the chain ends first or frame 0 holds no surface; -1 as an address when frame 0 has no record. */
+struct IDirectDrawSurface7* VORNEX_CALL GetMipMapAddress(uint32_t texture, int32_t level);
+/* Scales the whole source surface onto the whole destination surface (Blt, DDBLT_WAIT, no rectangles): Blt's HRESULT, DDERR_INVALIDOBJECT for a null destination; attached or not. */
+int32_t VORNEX_CALL GetMipmap(struct IDirectDrawSurface7* destination, struct IDirectDrawSurface7* source);
+/* The surface's width in pixels, -1 for a null surface or a description that cannot be read. */
+int32_t VORNEX_CALL GetTexInfo(struct IDirectDrawSurface7* surface);
+/* Writes per surface of the stored DirectDraw 9 words (surface, dwCaps, dwCaps2, width, height, bit count, pitch, pixel address 0xFFFFFFFF but for the process's first depth buffer, dwFlags) back to back, unbounded: provide 36 bytes per existing surface; the records written, 0 while detached. */
+int32_t VORNEX_CALL EnumDD7Surfaces(uint32_t* block);
 
 /* ---- Matrix and geometry helpers ---- */
+/* Inverts the caller's D3DMATRIX (16 floats) in place as an affine transform (fourth column written 0, 0, 0, 1; a singular one gives infinities or NaNs): always 0; any thread, the caller's x87 state kept. */
+int32_t VORNEX_CALL InvertMatrix(void* matrix);
+/* 1 when the edge at `edge` (6 floats: x, y, z of one end, then the other) is (x1, y1, z1)-(x2, y2, z2) in either direction, else 0; exact compares, +0 equal to -0, a NaN equal to anything. */
+int32_t VORNEX_CALL checkedges(const float* edge, float x1, float y1, float z1, float x2, float y2, float z2);
+/* Draws a test triangle from a vertex buffer of its own, culling and D3DRENDERSTATE_ZENABLE set off (subject to LockZBuffer) and not restored; the argument is unused: DrawPrimitiveVB's HRESULT, else the buffer's creation or lock failure; DDERR_INVALIDOBJECT while detached. */
+int32_t VORNEX_CALL CreateVertexBuffer(uint32_t unused);
 
 /* ---- Blits ---- */
+/* BltFast of a texture's frame onto the render target at 0, 0 with its source colour key; the 2nd and 3rd arguments are unused: BltFast's HRESULT; DDERR_INVALIDPARAMS when the frame has no surface; GetRenderTarget's failure (DDERR_INVALIDOBJECT while detached). */
+int32_t VORNEX_CALL DrawImage2(uint32_t texture, uint32_t unused2, uint32_t unused3, uint32_t frame);
+/* GDI SRCCOPY from a window's client area (an HWND, 0 the screen) at sourceX, sourceY into frame 0 of an image at x, y: what BitBlt returned (non-zero done), 0 when the image has no surface or a DC is refused; attached or not. */
+int32_t VORNEX_CALL BitBlitHWND2Image(void* window, uint32_t image, int32_t x, int32_t y, int32_t width, int32_t height, int32_t sourceX, int32_t sourceY);
+/* GDI copy with raster operation rop between two frames, each of a texture or (its flag non-zero) an image: what BitBlt returned (non-zero); 999 a handle or rop is 0; 2 no source surface or DC; 4 no destination surface or DC; 5 BitBlt returned 0. */
+int32_t VORNEX_CALL BitBlit(uint32_t source, uint32_t destination, int32_t sourceX, int32_t sourceY, int32_t width, int32_t height, int32_t x, int32_t y, uint32_t sourceFrame, uint32_t destinationFrame, uint32_t rop, uint32_t sourceIsImage, uint32_t destinationIsImage);
+/* Blt between two textures' frames with the caller's RECTs (4 int32 left, top, right, bottom; 0 the whole surface; sizes that differ stretch), DDBLT_KEYSRC | DDBLT_ASYNC | DDBLT_ALPHASRC: Blt's HRESULT, 1 when either has no surface. */
+int32_t VORNEX_CALL Blit(uint32_t source, uint32_t destination, void* sourceRect, void* destinationRect, uint32_t sourceFrame, uint32_t destinationFrame);
+/* BltFast of the source frame's rectangle sourceX, sourceY, width, height (32-bit sums, unclipped) to x, y of the destination frame with the caller's DDBLTFAST_* flags: BltFast's HRESULT, 1 when either has no surface. */
+int32_t VORNEX_CALL BlitFast(uint32_t source, uint32_t destination, int32_t sourceX, int32_t sourceY, int32_t width, int32_t height, int32_t x, int32_t y, uint32_t sourceFrame, uint32_t destinationFrame, uint32_t flags);
+/* As BlitFast, onto the device's current render target; the 8th argument is unused: BltFast's HRESULT; 10 when the source has no surface; GetRenderTarget's failure (DDERR_INVALIDOBJECT while detached). */
+int32_t VORNEX_CALL BackbufferBlitFast(uint32_t source, int32_t sourceX, int32_t sourceY, int32_t width, int32_t height, int32_t x, int32_t y, uint32_t unused8, uint32_t sourceFrame, uint32_t flags);
+/* As BlitFast, from mip level sourceLevel of the source to destinationLevel of the destination (a level equal to its mip count: the smallest): BltFast's HRESULT; 1 when either has no surface; -1 when a level exceeds its mip count. */
+int32_t VORNEX_CALL BlitFastMip(uint32_t source, uint32_t destination, int32_t sourceX, int32_t sourceY, int32_t width, int32_t height, int32_t x, int32_t y, uint32_t sourceFrame, uint32_t destinationFrame, uint32_t sourceLevel, uint32_t destinationLevel, uint32_t flags);
+/* As BlitFastMip, stepping down the destination's chain with DDSCAPS2_MIPMAPSUBLEVEL added: the same results. */
+int32_t VORNEX_CALL BlitFastMip2(uint32_t source, uint32_t destination, int32_t sourceX, int32_t sourceY, int32_t width, int32_t height, int32_t x, int32_t y, uint32_t sourceFrame, uint32_t destinationFrame, uint32_t sourceLevel, uint32_t destinationLevel, uint32_t flags);
 
 /* ---- Surface copies and clearing ---- */
+/* Copies a rectangle of frame 0 of source to x, y of frame 0 of destination (a negative source x or y is taken off the size and made 0; the size is cut where it passes the smaller surface's size from x, y), onto every level of a mip-mapped one, halved: 1 no source, 2 no destination surface; the blit's HRESULT (mip-mapped: 0, or the first failure, DDERR_NOTFOUND for a count of 1); attached or not. */
+int32_t VORNEX_CALL CopySurface(int32_t sourceX, int32_t sourceY, int32_t width, int32_t height, int32_t x, int32_t y, uint32_t source, uint32_t destination);
+/* As CopySurface, from a surface of the caller's into frame 0 of a texture: the same results. */
+int32_t VORNEX_CALL CopySurfaceDXtoZiv(int32_t sourceX, int32_t sourceY, int32_t width, int32_t height, int32_t x, int32_t y, struct IDirectDrawSurface7* source, uint32_t destination);
+/* As CopySurface, from frame 0 of a texture into a surface of the caller's: the same results. */
+int32_t VORNEX_CALL CopySurfaceZivtoDX(int32_t sourceX, int32_t sourceY, int32_t width, int32_t height, int32_t x, int32_t y, uint32_t source, struct IDirectDrawSurface7* destination);
+/* As CopySurface, every blit a Blt with DDBLT_DDFX and an effects record of dwDDFX = effects (DDBLTFX_* bits) and dwROP = rop: the same results. */
+int32_t VORNEX_CALL CopySurfaceFX(int32_t sourceX, int32_t sourceY, int32_t width, int32_t height, int32_t x, int32_t y, uint32_t source, uint32_t destination, uint32_t effects, uint32_t rop);
+/* Fills frame 0's top level with fill, a raw pixel value in the texture's format (Blt, DDBLT_COLORFILL): Blt's HRESULT, 1 when frame 0 has no surface. */
+int32_t VORNEX_CALL ClearTexture(uint32_t texture, uint32_t fill);
 
 /* ---- DXTC census and conversion ---- */
 

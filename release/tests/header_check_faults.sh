@@ -11,12 +11,12 @@ failures=0
 # name | file to edit (header or list) | sed program
 cases=(
   "unedited pair|header|"
-  "export added to the list without a declaration|list|s|^# Blits (transfer/blit.h)$|&\n_BlitFast@24|"
-  "declaration without its export|header|s|^/\* ---- Blits ---- \*/$|&\n/* x */\nint32_t VORNEX_CALL BlitFast(uint32_t a);|"
+  "export added to the list without a declaration|list|s|^# Blits (transfer/blit.h)$|&\n_BlitMirror@24|"
+  "declaration without its export|header|s|^/\* ---- Blits ---- \*/$|&\n/* x */\nint32_t VORNEX_CALL BlitMirror(uint32_t a);|"
   "argument of another size (double for float)|header|s|SetFogStart(float start)|SetFogStart(double start)|"
   "argument dropped|header|s|SetStencilRef(uint32_t ref)|SetStencilRef(void)|"
   "two declarations swapped|header|/^int32_t VORNEX_CALL EnableFog(void);/{N;N;s|\(.*\)\n\(.*\)\n\(.*\)|\3\n\2\n\1|}"
-  "declaration in the wrong group|list|/^_GetGCounter@0$/d;s|^_SetRenderState@8$|_GetGCounter@0\n&|"
+  "declaration in the wrong group|list|/^_GetGCounter@0[ #]/d;s|^_SetRenderState@8[ #]|_GetGCounter@0\n&|"
   "groups out of order|header|s|^/\* ---- Blits ---- \*/$|@blits@|;s|^/\* ---- DDS loading ---- \*/$|/* ---- Blits ---- */|;s|^@blits@$|/* ---- DDS loading ---- */|"
   "declaration without its comment|header|/Lifts the MultiplyTransform lock/d"
 )

@@ -48,6 +48,54 @@ static int vornex_checks(void) {
     return failures;
 }
 
+/* The surface and transfer families: what they give for handle 0 and while
+ * detached, and the two helpers that need no device, through the header's
+ * argument types (a float declared as an integer would arrive converted). */
+static int vornex_surface_checks(void) {
+    int failures = 0;
+    float edge[6];
+    float matrix[16];
+    uint32_t block[9];
+    unsigned i;
+
+    for (i = 0; i < 6; ++i) edge[i] = (float)(i + 1) + 0.25f;
+    CHECK("checkedges finds the edge reversed",
+          checkedges(edge, 4.25f, 5.25f, 6.25f, 1.25f, 2.25f, 3.25f) == 1);
+    CHECK("checkedges tells another edge apart", checkedges(edge, 1.25f, 2.25f, 3.25f, 4.25f, 5.25f, 7.25f) == 0);
+
+    /* Scales 2, 4, 8 and a translation 1, 2, 3: the inverse is exact. */
+    for (i = 0; i < 16; ++i) matrix[i] = 0.0f;
+    matrix[0] = 2.0f;
+    matrix[5] = 4.0f;
+    matrix[10] = 8.0f;
+    matrix[12] = 1.0f;
+    matrix[13] = 2.0f;
+    matrix[14] = 3.0f;
+    matrix[15] = 1.0f;
+    CHECK("InvertMatrix returns 0", InvertMatrix(matrix) == 0);
+    CHECK("InvertMatrix inverts scale and translation in place",
+          matrix[0] == 0.5f && matrix[5] == 0.25f && matrix[10] == 0.125f && matrix[12] == -0.5f &&
+              matrix[13] == -0.5f && matrix[14] == -0.375f && matrix[15] == 1.0f && matrix[1] == 0.0f);
+
+    for (i = 0; i < 9; ++i) block[i] = 0xA5A5A5A5u;
+    CHECK("EnumDD7Surfaces while detached is 0 and writes nothing",
+          EnumDD7Surfaces(block) == 0 && block[0] == 0xA5A5A5A5u && block[8] == 0xA5A5A5A5u);
+    CHECK("GetMipMapAddress(0, 0) is -1 as an address",
+          GetMipMapAddress(0, 0) == (struct IDirectDrawSurface7*)(uintptr_t)0xFFFFFFFFu);
+    CHECK("CountMipMaps(0) and GetTexInfo(0) are -1", CountMipMaps(0) == -1 && GetTexInfo(0) == -1);
+    CHECK("RestoreRenderTarget() while detached is DDERR_INVALIDOBJECT", RestoreRenderTarget() == NO_DEVICE);
+    CHECK("SupportsRenderTexture() while detached is -1", SupportsRenderTexture() == -1);
+    CHECK("GetRenderTarget() while detached is null", GetRenderTarget() == 0);
+    CHECK("CreateStencilBuffer() while detached is E_FAIL", CreateStencilBuffer() == (int32_t)0x80004005u);
+    CHECK("CreateVertexBuffer(0) while detached is DDERR_INVALIDOBJECT", CreateVertexBuffer(0) == NO_DEVICE);
+    CHECK("DrawImage2 without a surface is DDERR_INVALIDPARAMS", DrawImage2(0, 0, 0, 0) == (int32_t)0x80070057u);
+    CHECK("BitBlit with handle 0 is 999", BitBlit(0, 0, 0, 0, 8, 8, 0, 0, 0, 0, 0x00CC0020u, 0, 0) == 999);
+    CHECK("BackbufferBlitFast without a surface is 10", BackbufferBlitFast(0, 0, 0, 8, 8, 0, 0, 0, 0, 0) == 10);
+    CHECK("CopySurface without a source is 1", CopySurface(0, 0, 8, 8, 0, 0, 0, 0) == 1);
+    CHECK("CopySurfaceZivtoDX without a source is 1", CopySurfaceZivtoDX(0, 0, 8, 8, 0, 0, 0, 0) == 1);
+    return failures;
+}
+
 static int pellam_checks(void) {
     int failures = 0;
     int32_t word = 0;
@@ -109,7 +157,9 @@ static int run_time_checks(void) {
 static int run_time_checks(void) { return 0; }
 #endif
 
-static int run_checks(void) { return vornex_checks() + pellam_checks() + run_time_checks(); }
+static int run_checks(void) {
+    return vornex_checks() + vornex_surface_checks() + pellam_checks() + run_time_checks();
+}
 
 #ifdef HEADER_USE_NO_CRT
 /* What MSVC's C runtime would define for a program that uses floats. */
