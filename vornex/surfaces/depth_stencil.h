@@ -32,9 +32,11 @@ VX_EXPORT int32_t AddCubemapZBuffers(uint32_t texture);
 // Attaches to the device's current render target a depth/stencil buffer of
 // its size in the first format Direct3D enumerates with exactly
 // DDPF_ZBUFFER | DDPF_STENCILBUFFER and 32 bits in all, which must have at
-// least 8 stencil bits. Returns the result of setting the render target
-// again afterwards; E_FAIL when no format fits, creating or attaching fails,
-// the device gives no render target, or while detached.
+// least 8 stencil bits; when none is enumerated, the buffer is asked for in
+// the wanted format itself. Returns the result of setting the render target
+// again afterwards; E_FAIL when EnumZBufferFormats returns 1, the format
+// taken has fewer than 8 stencil bits, creating or attaching fails, the
+// device gives no render target, or while detached.
 VX_EXPORT int32_t CreateStencilBuffer();
 
 namespace vx {
