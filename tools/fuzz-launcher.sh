@@ -6,6 +6,8 @@
 # programs into build/fuzz and runs each for the given number of seconds.
 #
 # Usage: bash tools/fuzz-launcher.sh [seconds per target, default 60] [target...]
+# With the windows build present, the INI corpus is then replayed under Wine
+# against the system's profile reader.
 # Targets: convert about ini settings (default: all four).
 # Corpora grow in build/fuzz/corpus/<target> from run to run; an input that
 # breaks a check is kept in build/fuzz/findings/<target>/ and the run of that
@@ -29,8 +31,10 @@ flags=(-m32 -std=c++17 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-
 # A few seeds in the launcher's own forms, so each run starts from real files.
 seed() {  # target name bytes...
   mkdir -p "$out/corpus/$1"
-  printf "$3" > "$out/corpus/$1/seed-$2"
+  printf '%b' "$3" > "$out/corpus/$1/seed-$2"
 }
+x511=$(printf 'x%.0s' {1..511})
+v600=$(printf 'v%.0s' {1..600})
 seed convert colour '&H00808080'
 seed convert number ' -2.5E1 '
 seed convert res '1024x768 60hz'
@@ -39,6 +43,9 @@ seed about lines 'first\r\nsecond\rthird\nstill third'
 seed ini launcher 'Details\nProgram Name\nZiv Program\n[Details]\r\nProgram Name = Star Hopper\r\n[Resolutions]\r\nRes[0]=640x480\r\n'
 seed ini settings 'Settings\nOption\n0\n[Settings]\r\nOption = 1\r\nResIndex = -1\r\n'
 seed ini bom 's\nk\nd\n\xef\xbb\xbf[s]\r\nk="caf\xc3\xa9"\r\n'
+# Values about the 511-character buffer, quoted and not: mutations reach the
+# cut from both sides.
+seed ini long "s\nk\n\"$x511\"\n[s]\r\nk=$v600\r\nj='$x511'\r\n"
 seed ini utf16 's\nk\nd\n\xff\xfe[\0s\0]\0\r\0\n\0k\0=\0v\0'
 seed settings choice '\x23\x01\x02\x03\x01\x00\x00\x00\xff\xff\xff\xff'
 
@@ -65,4 +72,13 @@ for t in "${targets[@]}"; do
     grep -E 'check failed|ERROR: |SUMMARY' "$log" | head -n 5 | sed 's/^/    /' >&2
   fi
 done
+
+# Our INI reader against the system's over the INI corpus, under Wine, when
+# the windows build is there (cmake --build --preset windows).
+replay=build/windows/bin/ini_replay_windows.exe
+if [[ " ${targets[*]} " == *" ini "* ]] && [ -f "$replay" ]; then
+  echo "=== the INI corpus under Wine: our reader against GetPrivateProfileStringA"
+  corpus=$(echo "Z:$root/$out/corpus/ini" | tr / '\\')
+  tools/wine-run "$replay" "$corpus" || status=1
+fi
 exit $status

@@ -110,6 +110,13 @@ TEST(ReadINI, UnicodeFilesAreHandedOverInTheCodePage) {
       {"broken UTF-8", "\xEF\xBB\xBF[s]\r\nk=a\xFF" "b\xC3(c\xE4\xB8" "d\xC0\xAF" "e\xED\xA0\x80" "f\xF4\x90\x80\x80g\r\n", "s",
        "a?b?(c?d??e??f???g"},
       {"UTF-8 without a byte-order mark is 8-bit text", "[s]\r\nk=\xC3\xA9\r\n", "s", "\xC3\xA9"},
+#ifndef _WIN32
+      // The system reads a byte past the file's end for the half character,
+      // so it can give any character there; ours is a broken one. (Found by
+      // the INI fuzzer's corpus replayed under Wine.)
+      {"UTF-16 of odd length: the half character", std::string("\xFF\xFE[\0s\0]\0\r\0k\0=\0v\0\xFF", 17), "s", "v?"},
+      {"UTF-16 of odd length: a NUL half", std::string("\xFF\xFE[\0s\0]\0\r\0k\0=\0v\0\0", 17), "s", "v?"},
+#endif
   };
   for (const Case& c : cases) {
     TempDir dir;
