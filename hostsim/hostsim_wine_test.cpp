@@ -62,6 +62,29 @@ TEST(HostDevice, RendersAFrameThatReadsBack) {
 
 // ---------------------------------------------------------------- Wine's tables
 
+// The helper the read-only checks rest on: every protection that lets a
+// write through counts, with or without the modifier bits, and none other.
+TEST(PageProtection, WritableProtectionsAreTheFourThatLetAWriteThrough) {
+    for (DWORD modifier : {DWORD(0), DWORD(PAGE_GUARD), DWORD(PAGE_NOCACHE), DWORD(PAGE_WRITECOMBINE)}) {
+        SCOPED_TRACE(Hex(modifier));
+        for (DWORD writable : {DWORD(PAGE_READWRITE), DWORD(PAGE_WRITECOPY), DWORD(PAGE_EXECUTE_READWRITE),
+                               DWORD(PAGE_EXECUTE_WRITECOPY)})
+            EXPECT_TRUE(IsWritableProtection(writable | modifier)) << Hex(writable);
+        for (DWORD readOnly : {DWORD(PAGE_NOACCESS), DWORD(PAGE_READONLY), DWORD(PAGE_EXECUTE), DWORD(PAGE_EXECUTE_READ)})
+            EXPECT_FALSE(IsWritableProtection(readOnly | modifier)) << Hex(readOnly);
+    }
+    // And on real pages, read back with PageProtection.
+    void* page = VirtualAlloc(nullptr, 4096, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(IsWritableProtection(PageProtection(page))) << Hex(PageProtection(page));
+    DWORD old = 0;
+    ASSERT_TRUE(VirtualProtect(page, 4096, PAGE_READONLY, &old));
+    EXPECT_FALSE(IsWritableProtection(PageProtection(page))) << Hex(PageProtection(page));
+    ASSERT_TRUE(VirtualProtect(page, 4096, PAGE_EXECUTE_READWRITE, &old));
+    EXPECT_TRUE(IsWritableProtection(PageProtection(page))) << Hex(PageProtection(page));
+    VirtualFree(page, 0, MEM_RELEASE);
+}
+
 TEST(WineMethodTables, LieInReadOnlyPagesAndAreSharedButForFpuPreserveDevices) {
     HostDevice first;
     HostDevice second;

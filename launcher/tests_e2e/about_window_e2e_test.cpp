@@ -82,6 +82,15 @@ TEST(AboutWindow, ShowsTheTextFileUnderTheBannerAndFollowsItsSize) {
   EXPECT_EQ(app.Text(ids::lblAbout), "About: Test Game");
   EXPECT_EQ(app.Text(ids::txtMain), "first\r\nsecond\r\nthird\nstill third\r\n");
   EXPECT_EQ(app.Text(ids::cmdClose), "Close About Window");
+
+  // The text area is read-only: typing, deleting and pasting leave the text.
+  HWND text = app.Control(ids::txtMain);
+  EXPECT_TRUE(GetWindowLongA(text, GWL_STYLE) & ES_READONLY);
+  SendMessageA(text, EM_SETSEL, 0, -1);
+  SendMessageA(text, WM_CHAR, 'x', 0);
+  SendMessageA(text, WM_CLEAR, 0, 0);
+  SendMessageA(text, WM_PASTE, 0, 0);
+  EXPECT_EQ(app.Text(ids::txtMain), "first\r\nsecond\r\nthird\nstill third\r\n");
   EXPECT_EQ(app.Pixel(app.Control(ids::aboutPicTop), TwipsX(7600), TwipsY(200)), RGB(0x30, 0x20, 0x10));
 
   RECT client;
@@ -154,6 +163,23 @@ TEST(AboutWindow, OpenedAfreshItReadsTheFileAgainButNotWhileOpen) {
     ASSERT_TRUE(about);
     EXPECT_EQ(app.Text(ids::txtMain), text);
   }
+  app.Close(app.Main());
+  EXPECT_TRUE(app.WaitExit(kWait));
+}
+
+// An empty text file is no error: the window opens at once, empty. (The load
+// sequence runs before the window is shown, so a message box would keep it
+// hidden until dismissed.)
+TEST(AboutWindow, AnEmptyTextFileOpensWithoutAMessage) {
+  GameFolder game;
+  game.Write("Launcher.INI", "[Details]\r\nAbout=empty.txt\r\n");
+  game.Write("empty.txt", "");
+  Launcher app(game);
+  HWND about = OpenAbout(app);
+  ASSERT_TRUE(about);
+  EXPECT_TRUE(e2e::WaitFor([&] { return IsWindowVisible(about) != 0; }, kWait));
+  EXPECT_FALSE(app.WaitMessageBox(0));
+  EXPECT_EQ(app.Text(ids::txtMain), "");
   app.Close(app.Main());
   EXPECT_TRUE(app.WaitExit(kWait));
 }

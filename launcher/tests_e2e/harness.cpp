@@ -176,8 +176,22 @@ Launcher::Launcher(const GameFolder& folder) {
   // Started from the test's own folder: the launcher must find its files
   // through its own path, never through the current directory.
   const std::string cwd = ProgramFolder();
-  if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, cwd.c_str(), &si, &process_))
+  // In a job of its own, which every process it starts joins: the job counts
+  // them, and closing it ends any that are still running (a folder window the
+  // shell opened, say), so none outlives the test.
+  job_ = CreateJobObjectA(nullptr, nullptr);
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+  limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+  if (!job_ || !SetInformationJobObject(job_, JobObjectExtendedLimitInformation, &limits, sizeof limits))
+    Fail("cannot make a job for launcher.exe");
+  if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr, cwd.c_str(), &si,
+                      &process_))
     Fail("cannot start launcher.exe");
+  if (!AssignProcessToJobObject(job_, process_.hProcess)) {
+    TerminateProcess(process_.hProcess, 99);
+    Fail("cannot put launcher.exe in its job");
+  }
+  ResumeThread(process_.hThread);
   WaitForInputIdle(process_.hProcess, 10000);
   main_ = Poll(15000, [&] { return FindTopLevel(process_.dwProcessId, "frmMain"); });
   if (!main_) {
@@ -187,6 +201,7 @@ Launcher::Launcher(const GameFolder& folder) {
     TerminateProcess(process_.hProcess, 99);
     CloseHandle(process_.hThread);
     CloseHandle(process_.hProcess);
+    CloseHandle(job_);
     Fail("launcher.exe showed no main window (exit code " + std::to_string(code) + ")");
   }
 }
@@ -206,6 +221,14 @@ Launcher::~Launcher() {
   }
   CloseHandle(process_.hThread);
   CloseHandle(process_.hProcess);
+  CloseHandle(job_);
+}
+
+int Launcher::ProcessesStarted() const {
+  JOBOBJECT_BASIC_ACCOUNTING_INFORMATION info{};
+  if (!QueryInformationJobObject(job_, JobObjectBasicAccountingInformation, &info, sizeof info, nullptr))
+    Fail("cannot read the launcher's job");
+  return static_cast<int>(info.TotalProcesses) - 1;
 }
 
 HWND Launcher::About() const { return FindTopLevel(process_.dwProcessId, "frmAbout"); }

@@ -100,6 +100,10 @@ class Launcher {
   HWND WaitAbout(DWORD waitMs) const;
   // Waits for the launcher to end; false when it is still running.
   bool WaitExit(DWORD waitMs) const;
+  // How many processes the launcher has started so far, whatever the shell
+  // made of what it was handed (the game, a folder window, ...). Those still
+  // running are ended when the Launcher goes.
+  int ProcessesStarted() const;
 
   // Screen colour at a point of a control's client area.
   COLORREF Pixel(HWND hwnd, int x, int y) const;
@@ -108,6 +112,7 @@ class Launcher {
 
  private:
   PROCESS_INFORMATION process_{};
+  HANDLE job_ = nullptr;
   HWND main_ = nullptr;
 };
 

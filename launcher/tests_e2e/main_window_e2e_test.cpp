@@ -188,6 +188,7 @@ TEST(GameStart, ShowsLauncherIniAndStartsTheGameWithTheChoice) {
   EXPECT_EQ(recorded[0], game.Path() + "game.exe");
   EXPECT_EQ(Parameters(recorded), "/TYPE0 /WIDTH800 /HEIGHT600 /BPP16 /ADDIT0");
   EXPECT_EQ(recorded[2] + "\\", game.Path());
+  EXPECT_EQ(app.ProcessesStarted(), 1) << "the game and nothing else";
   EXPECT_EQ(game.Read("Settings.INI"), Settings(0, 1, 0, 0));
 }
 
@@ -457,18 +458,21 @@ TEST(MainWindow, EveryWayOfClosingSavesTheChoice) {
 
 // A bare name handed to the shell would find a same-named program along the
 // search path (the launcher's own folder first); the launcher starts only the
-// named file in the game's folder, or nothing.
+// named file in the game's folder, or nothing. A folder, even one named like
+// the game, is not handed to the shell, which would open a window on it.
 TEST(GameStart, StartsNothingWhenTheGameIsNotWhereItIsNamed) {
-  const char* const executables[] = {"Missing\\game.exe", "Bin\\game.exe", "Bin\\", ""};
+  const char* const executables[] = {"Missing\\game.exe", "Bin\\game.exe", "Bin\\", "", "Bin\\Play.exe"};
   for (const char* exe : executables) {
     SCOPED_TRACE(exe);
     GameFolder game;
     game.MakeFolder("Bin");
+    game.MakeFolder("Bin\\Play.exe");
     game.PutRecorder("game.exe");  // the decoy beside the launcher
     game.Write("Launcher.INI", "[Details]\r\nExecutable=" + std::string(exe) + "\r\n");
     Launcher app(game);
     app.Click(ids::Command4);
     ASSERT_TRUE(app.WaitExit(kWait));
+    EXPECT_EQ(app.ProcessesStarted(), 0);
     EXPECT_TRUE(game.Recorded("game.exe", 1500).empty());
     EXPECT_EQ(game.Read("Settings.INI"), Settings(0, -1, -1, 0));
   }

@@ -13,6 +13,7 @@
 
 #include "core/device_control.h"
 #include "core/interceptors.h"
+#include "core/slot_write.h"
 #include "testing/attached_double.h"
 
 namespace {
@@ -87,6 +88,15 @@ protected:
             EXPECT_EQ(Slot(s), vx::InterceptorFor(s.slot)) << s.method;
             EXPECT_EQ(SavedEntry(s.slot), Own(s)) << s.method;
         }
+    }
+
+    // A clean attachment and detachment: every slot patched with the own
+    // method saved, and every slot given back.
+    void ExpectAttachAndDetachAsUsual() {
+        ASSERT_EQ(Attach(), 0);
+        ExpectAttachedTo(*dx);
+        ASSERT_EQ(RemoveSystemProperties(), 1);
+        ExpectOwnTables();
     }
 
     // A device call that must pass one interceptor and reach the device once.
@@ -246,6 +256,71 @@ TEST_F(Attachment, TwoFailedAttachmentsInARowStillLeaveTheOwnMethods) {
     ExpectSavedOwnOrEmpty();
     ASSERT_EQ(Attach(), 0);
     ExpectAttachedTo(*dx);
+}
+
+// ---------------------------------------------------------------- a page that cannot be made writable
+
+// The page of one slot refuses to become writable for writes of one value,
+// as long as the object lives.
+class RefusedPage {
+public:
+    RefusedPage(void** slot, void* value) {
+        slot_ = slot;
+        value_ = value;
+        vx::SetSlotWriteRefusal([](void** s, void* v) { return s == slot_ && v == value_; });
+    }
+    ~RefusedPage() { vx::SetSlotWriteRefusal(nullptr); }
+    RefusedPage(const RefusedPage&) = delete;
+    RefusedPage& operator=(const RefusedPage&) = delete;
+
+private:
+    static inline void** slot_ = nullptr;
+    static inline void* value_ = nullptr;
+};
+
+// Whichever slot cannot take its interceptor, the ones patched before it are
+// withdrawn: the attachment fails with nothing patched and nothing saved,
+// before any device call, and a later one works.
+TEST_F(Attachment, APageThatCannotBeMadeWritableWithdrawsEverySlotPatchedSoFar) {
+    for (const SlotInfo& s : kSlots) {
+        SCOPED_TRACE(s.method);
+        {
+            RefusedPage page(&Slot(s), vx::InterceptorFor(s.slot));
+            dx->log.Clear();
+            EXPECT_EQ(Attach(), E_FAIL);
+            EXPECT_EQ(state.attached, 0u);
+            ExpectOwnTables();
+            for (const SlotInfo& t : kSlots) EXPECT_EQ(SavedEntry(t.slot), nullptr) << t.method;
+            EXPECT_TRUE(dx->log.All().empty()) << "a device call after the failed write";
+            EXPECT_EQ(RemoveSystemProperties(), 0);
+            // An interceptor saved as an original would call itself for ever.
+            if (HasFailure()) return;
+            ExpectOneInterceptorOnSetRenderState();
+        }
+        ExpectAttachAndDetachAsUsual();
+    }
+}
+
+// A slot whose page will not become writable again at detachment keeps the
+// interceptor, which then only forwards; the next attachment finds the
+// method it held before us, and the one after that can give it back.
+TEST_F(Attachment, ASlotThatCannotBeGivenBackAtDetachmentKeepsForwarding) {
+    const SlotInfo& renderState = kSlots[vx::kSlotSetRenderState];
+    ASSERT_EQ(Attach(), 0);
+    {
+        RefusedPage page(&Slot(renderState), Own(renderState));
+        ASSERT_EQ(RemoveSystemProperties(), 1);
+    }
+    EXPECT_EQ(Slot(renderState), vx::InterceptorFor(vx::kSlotSetRenderState));
+    EXPECT_EQ(dx->device->table().BeginScene, ownDevice.BeginScene);
+    LockZBuffer();
+    dx->log.Clear();
+    EXPECT_EQ(device()->SetRenderState(D3DRENDERSTATE_ZENABLE, 1), D3D_OK);
+    EXPECT_EQ(dx->log.Count("SetRenderState"), 1);
+    EXPECT_EQ(dx->device->RenderState(D3DRENDERSTATE_ZENABLE), 1u);
+    UnlockZBuffer();
+
+    ExpectAttachAndDetachAsUsual();
 }
 
 // ---------------------------------------------------------------- the cached device description
@@ -443,6 +518,13 @@ struct ForeignHookOf {
         return nextCreate(dd, desc, out, outer);
     }
 
+    static inline int transformCalls = 0;
+    static inline decltype(IDirect3DDevice7Vtbl::MultiplyTransform) nextTransform = nullptr;
+    static HRESULT VX_STDCALL MultiplyTransform(IDirect3DDevice7* device, DWORD type, D3DMATRIX* m) {
+        ++transformCalls;
+        return nextTransform(device, type, m);
+    }
+
     void Install(IDirect3DDevice7Vtbl& device, IDirectDraw7Vtbl& directDraw) {
         calls = createCalls = 0;
         next = device.SetRenderState;
@@ -501,6 +583,35 @@ TEST_F(Attachment, DetachLeavesAForeignHookInPlaceAndCallsThroughItReachTheDevic
     ExpectAttachedTo(*dx);
     ASSERT_EQ(RemoveSystemProperties(), 1);
     ExpectOwnTables();
+}
+
+// The transform lock may be set while detached (the export does not look at
+// the attached state), and an interceptor in another program's chain must
+// still only forward: the call reaches the device with its result.
+TEST_F(Attachment, AnInterceptorLeftInAChainForwardsMultiplyTransformWhateverTheLock) {
+    using Hook = ForeignHookOf<3>;
+    ASSERT_EQ(Attach(), 0);
+    Hook::transformCalls = 0;
+    Hook::nextTransform = dx->device->table().MultiplyTransform;
+    dx->device->table().MultiplyTransform = &Hook::MultiplyTransform;
+    ASSERT_EQ(RemoveSystemProperties(), 1);
+    EXPECT_EQ(dx->device->table().MultiplyTransform, &Hook::MultiplyTransform);
+
+    D3DMATRIX m{};
+    for (bool locked : {true, false}) {
+        SCOPED_TRACE(locked ? "locked" : "unlocked");
+        if (locked) LockMultiplyTransform();
+        else UnLockMultiplyTransform();
+        dx->log.Clear();
+        dx->device->Fail("MultiplyTransform", E_INVALIDARG);
+        EXPECT_EQ(device()->MultiplyTransform(D3DTRANSFORMSTATE_WORLD, &m), E_INVALIDARG);
+        EXPECT_EQ(dx->log.ArgsOf("MultiplyTransform"),
+                  (std::vector<std::vector<uint32_t>>{{D3DTRANSFORMSTATE_WORLD, vx::testing::Word(&m)}}));
+    }
+    EXPECT_EQ(Hook::transformCalls, 2);
+
+    dx->device->table().MultiplyTransform = Hook::nextTransform;
+    ExpectAttachAndDetachAsUsual();
 }
 
 // The other program unhooks by writing back the method it took for the
@@ -666,6 +777,65 @@ TEST_F(Attachment, WhenNoMoreStrandedTablesCanBeKeptANewTableIsRefused) {
     ASSERT_EQ(RemoveSystemProperties(), 1);
     EXPECT_EQ(std::memcmp(&fresh.device->table(), &freshDevice, sizeof freshDevice), 0);
     for (const std::string& leak : fresh.Leaks()) ADD_FAILURE() << leak;
+}
+
+// With several tables stranded, attaching again to any one of them (its hook
+// taken out) takes it off the list; every other one stays remembered with the
+// method it held before us, the room it left takes one new table, and once
+// every chain is tidied up nothing is remembered any more.
+TEST_F(Attachment, ReattachingToAnyStrandedTableKeepsEveryOtherOneRemembered) {
+    auto attach = [](Dx7Double& d) {
+        return SetSystemProperties(d.direct3D->iface(), d.device->iface(), d.directDraw->iface(), 1, 1);
+    };
+    using SetRenderStateFn = decltype(IDirect3DDevice7Vtbl::SetRenderState);
+    const auto interceptor = reinterpret_cast<SetRenderStateFn>(vx::InterceptorFor(vx::kSlotSetRenderState));
+    const auto own = DeviceDouble::OwnTable().SetRenderState;
+    auto strand = [&](Dx7Double& d) {
+        ASSERT_EQ(attach(d), 0);
+        d.device->table().SetRenderState = &ForeignHookOf<2>::SetRenderState;  // never called here
+        ASSERT_EQ(RemoveSystemProperties(), 1);
+    };
+    // The other program unhooks, giving the slot back to our interceptor; the
+    // next attachment must find the table's own method behind it.
+    auto tidy = [&](Dx7Double& d) {
+        d.device->table().SetRenderState = interceptor;
+        ASSERT_EQ(attach(d), 0);
+        ASSERT_EQ(SavedEntry(vx::kSlotSetRenderState), reinterpret_cast<void*>(own));
+        ASSERT_EQ(RemoveSystemProperties(), 1);
+        EXPECT_EQ(d.device->table().SetRenderState, own);
+    };
+
+    // A failure stops the test attached to no table, before the tables go.
+    auto detach = [] { RemoveSystemProperties(); };
+
+    for (int again = 0; again < vx::kStrandedTables; ++again) {
+        SCOPED_TRACE("attached again to table " + std::to_string(again));
+        std::vector<std::unique_ptr<Dx7Double>> tables;
+        for (int n = 0; n < vx::kStrandedTables; ++n) {
+            tables.push_back(std::make_unique<Dx7Double>());
+            strand(*tables.back());
+        }
+        tidy(*tables[again]);
+        if (HasFailure()) return detach();
+
+        // One place free: a new table fits and fills the list again.
+        tables.push_back(std::make_unique<Dx7Double>());
+        strand(*tables.back());
+        Dx7Double refused;
+        EXPECT_EQ(attach(refused), E_FAIL);
+
+        for (int n = 0; n < static_cast<int>(tables.size()); ++n)
+            if (n != again) {
+                SCOPED_TRACE("tidying table " + std::to_string(n));
+                tidy(*tables[n]);
+                if (HasFailure()) return detach();
+            }
+        for (int slot = 0; slot < vx::kSlotCount; ++slot)
+            for (const vx::StrandedSlot& left : state.stranded[slot])
+                EXPECT_EQ(left.address, nullptr) << "slot " << slot << " still remembers a table";
+        for (auto& d : tables)
+            for (const std::string& leak : d->Leaks()) ADD_FAILURE() << leak;
+    }
 }
 
 // ---------------------------------------------------------------- the fixture others build on

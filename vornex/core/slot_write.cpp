@@ -5,8 +5,14 @@
 #endif
 
 namespace vx {
+namespace {
+SlotWriteRefusal refusal = nullptr;
+}
+
+void SetSlotWriteRefusal(SlotWriteRefusal r) { refusal = r; }
 
 bool WriteSlot(void** slot, void* value) {
+    if (refusal != nullptr && refusal(slot, value)) return false;
 #if defined(_WIN32)
     DWORD old = 0;
     if (!VirtualProtect(slot, sizeof(void*), PAGE_EXECUTE_READWRITE, &old)) return false;

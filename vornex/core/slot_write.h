@@ -9,4 +9,10 @@ namespace vx {
 // (nothing was written).
 bool WriteSlot(void** slot, void* value);
 
+// For tests, which have no page that refuses to become writable: while a
+// refusal is set, WriteSlot asks it first and fails, writing nothing, when it
+// answers true for the slot and the value. Null (the default) refuses nothing.
+using SlotWriteRefusal = bool (*)(void** slot, void* value);
+void SetSlotWriteRefusal(SlotWriteRefusal refusal);
+
 }  // namespace vx

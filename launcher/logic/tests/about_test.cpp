@@ -90,6 +90,16 @@ TEST_F(AboutTest, EmptyAboutNamesTheFolderAndFailsOnce) {
   EXPECT_EQ(w.captions[A::frmAbout], "About: Star Hopper");  // the window still opens, titled
 }
 
+// An empty file is a text of nothing, not a failure: no message.
+TEST_F(AboutTest, AnEmptyFileShowsNothingWithoutAMessage) {
+  dir.Write("empty.txt", "");
+  logic.Form_Load(Run("empty.txt"));
+  EXPECT_TRUE(p.boxes.empty());
+  ASSERT_FALSE(w.texts[A::txtMain].empty());
+  EXPECT_EQ(w.texts[A::txtMain].back(), "");
+  EXPECT_EQ(w.captions[A::frmAbout], "About: Star Hopper");
+}
+
 TEST_F(AboutTest, BannerColourThatIsNoNumberKeepsTheGrey) {
   dir.Write("a.txt", "x");
   logic.Form_Load(Run("a.txt", "blue"));

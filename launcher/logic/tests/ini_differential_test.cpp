@@ -33,6 +33,24 @@ struct FileCase {
 
 std::string Rep(char c, std::size_t n) { return std::string(n, c); }
 
+// Text in UTF-16 with its byte-order mark, little- or big-endian.
+std::string Utf16(const std::u16string& text, bool bigEndian) {
+  std::string bytes;
+  for (char16_t c : u"\xFEFF" + text) {
+    const char lo = static_cast<char>(c & 0xFF), hi = static_cast<char>(c >> 8);
+    bytes += bigEndian ? std::string{hi, lo} : std::string{lo, hi};
+  }
+  return bytes;
+}
+
+const std::string kBom8 = "\xEF\xBB\xBF";
+// Accents, a letter of no Western code page (U+03A9), a Chinese character, a
+// character beyond 16 bits (U+1F600).
+const std::u16string kWideText =
+    u"[Sch\u00E9ma]\r\nCl\u00E9 = Caf\u00E9 \u03A9 \u4E2D \U0001F600 \u00FF\r\n[s]\r\nk = v\r\nj=\"w\"\r\n";
+const std::vector<Query> kWideQueries = {{"Sch\xE9ma", "Cl\xE9", ""}, {"SCH\xE9MA", "cl\xE9", "d"}, {"s", "k", "d"},
+                                         {"s", "j", "d"}, {"s", "x", "d"}, {"Sch\xC9ma", "Cl\xE9", "d"}};
+
 const std::vector<Query> kCommon = {{"s", "k", "dflt"}, {"S", "K", ""}, {"s", "j", "dflt"},
                                     {" s ", " k ", "d"}, {"t", "k", "d"}};
 
@@ -78,6 +96,38 @@ const FileCase kFiles[] = {
      {{"Sch\xE9ma", "Cl\xE9", ""}, {"SCH\xC9MA", "CL\xC9", "d"}}},
     {"NUL byte in a value", std::string("[s]\r\nk=ab\0cd\r\nj=w\r\n", 20), kCommon},
     {"UTF-8 byte-order mark", "\xEF\xBB\xBF[s]\r\nk=v\r\n", kCommon},
+    {"keys before any section, empty section name", "k=top\r\n j = w \r\n[s]\r\nk=v\r\n",
+     {{"", "k", "d"}, {" ", "j", "d"}, {"", "x", "d"}, {"s", "k", "d"}, {"", "K", "d"}}},
+    {"keys before any section, then an empty header", "k=top\r\n[]\r\nj=w\r\n",
+     {{"", "k", "d"}, {"", "j", "d"}}},
+    {"nothing before the first header, empty section name", "[s]\r\nk=v\r\n[]\r\nj=w\r\n",
+     {{"", "k", "d"}, {"", "j", "d"}, {"s", "k", "d"}}},
+    {"UTF-8 byte-order mark and 8-bit text",
+     kBom8 + "[Sch\xC3\xA9ma]\r\nCl\xC3\xA9 = Caf\xC3\xA9 \xCE\xA9 \xE4\xB8\xAD \xF0\x9F\x98\x80 \xC3\xBF\r\n"
+             "[s]\r\nk = v\r\nj=\"w\"\r\n",
+     kWideQueries},
+    {"UTF-8 byte-order mark and broken sequences",
+     kBom8 + "[s]\r\nk=a\xFF" "b\xC3(c\xE4\xB8" "d\xC0\xAF" "e\xED\xA0\x80" "f\xF4\x90\x80\x80g\r\nj=\xE9t\xE9\r\n",
+     kCommon},
+    {"UTF-8 byte-order mark, long value of two-byte characters",
+     kBom8 + "[s]\r\nk=" + [] {
+       std::string v;
+       for (int i = 0; i < 600; ++i) v += "\xC3\xA9";
+       return v;
+     }() + "\r\n",
+     kCommon},
+    {"UTF-8 byte-order mark only", kBom8, kCommon},
+    {"UTF-16 little-endian", Utf16(kWideText, false), kWideQueries},
+    {"UTF-16 big-endian", Utf16(kWideText, true), kWideQueries},
+    {"UTF-16 little-endian, CR only and a lone surrogate", Utf16(u"[s]\rk=a\xD800z\rj=w", false), kCommon},
+    // The system reads the half character with a byte past the file's end,
+    // which for a big-endian file always gives a character the code page lacks.
+    {"UTF-16 big-endian, odd length", Utf16(u"[s]\r\nk=v\r\nj=w", true) + "x", kCommon},
+    {"UTF-16 big-endian, odd length after a line end", Utf16(u"[s]\r\nj=w\r\n", true) + "k", kCommon},
+    {"UTF-16 byte-order mark only", Utf16(u"", false), kCommon},
+    {"UTF-16 with a NUL character", Utf16(std::u16string(u"[s]\r\nk=ab\0cd\r\nj=w\r\n", 19), false), kCommon},
+    {"defaults made of blanks", "[s]\r\n",
+     {{"s", "k", " "}, {"s", "k", "   "}, {"s", "k", "\t "}, {"s", "k", " \t"}, {"s", "k", " x  "}, {"s", "k", "\"  \""}}},
     {"empty file", "", kCommon},
 };
 

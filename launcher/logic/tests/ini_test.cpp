@@ -70,8 +70,65 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"commented-out key is not read", "[s]\r\n;k=5\r\n", "s", "k", "d", "d"},
         ReadCase{"8-bit text passes unchanged", "[s]\r\nk=Caf\xE9 \xC0 la carte\r\n", "s", "k", "",
                  "Caf\xE9 \xC0 la carte"},
-        ReadCase{"empty file", "", "s", "k", "dflt", "dflt"}),
+        ReadCase{"empty file", "", "s", "k", "dflt", "dflt"},
+        ReadCase{"key before any section, empty section name", "k=1\r\n[s]\r\nk=2\r\n", "", "k", "d", "1"},
+        ReadCase{"blank section name is the empty one", "k = 1\r\n[s]\r\n", " ", "K", "d", "1"},
+        ReadCase{"empty section name without keys before the first header", "[s]\r\nk=2\r\n[]\r\nk=3\r\n", "",
+                 "k", "d", "d"},
+        ReadCase{"default of blanks keeps one", "[s]\r\n", "s", "k", "   ", " "},
+        ReadCase{"default loses its trailing blanks only", "[s]\r\n", "s", "k", " \tx  ", " \tx"},
+        ReadCase{"UTF-16 little-endian file", std::string("\xFF\xFE[\0s\0]\0\r\0\n\0k\0=\0v\0", 18), "s", "k", "d", "v"},
+        ReadCase{"UTF-16 big-endian file", std::string("\xFE\xFF\0[\0s\0]\0\r\0\n\0k\0=\0v", 18), "s", "k", "d", "v"},
+        ReadCase{"UTF-16 byte-order mark only", "\xFF\xFE", "s", "k", "d", "d"},
+        ReadCase{"UTF-8 byte-order mark before plain text", "\xEF\xBB\xBF[s]\r\nk=v\r\n", "s", "k", "d", "v"}),
     [](const ::testing::TestParamInfo<ReadCase>& info) { return "case" + std::to_string(info.index); });
+
+// A file with a UTF-8 byte-order mark is read as UTF-8 and its values are
+// handed over in the Western code page: what it lacks becomes '?', each half
+// of a character beyond 16 bits too, and so does each broken sequence.
+TEST(ReadINI, UnicodeFilesAreHandedOverInTheCodePage) {
+#ifdef _WIN32
+  if (GetACP() != 1252) GTEST_SKIP() << "needs the Western code page";
+#endif
+  const std::u16string wide = u"[Sch\u00E9ma]\r\nk=\u20AC \u0178 \u4E2D \U0001F600 \u00E9\r\n";
+  std::string le = "\xFF\xFE", be = "\xFE\xFF";
+  for (char16_t c : wide) {
+    le += {static_cast<char>(c & 0xFF), static_cast<char>(c >> 8)};
+    be += {static_cast<char>(c >> 8), static_cast<char>(c & 0xFF)};
+  }
+  struct Case {
+    const char* what;
+    std::string file;
+    const char* section;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"UTF-8", "\xEF\xBB\xBF[Sch\xC3\xA9ma]\r\nk=\xE2\x82\xAC \xC5\xB8 \xE4\xB8\xAD \xF0\x9F\x98\x80 \xC3\xA9\r\n",
+       "Sch\xE9ma", "\x80 \x9F ? ?? \xE9"},
+      {"UTF-16 little-endian", le, "Sch\xE9ma", "\x80 \x9F ? ?? \xE9"},
+      {"UTF-16 big-endian", be, "SCH\xE9MA", "\x80 \x9F ? ?? \xE9"},
+      {"broken UTF-8", "\xEF\xBB\xBF[s]\r\nk=a\xFF" "b\xC3(c\xE4\xB8" "d\xC0\xAF" "e\xED\xA0\x80" "f\xF4\x90\x80\x80g\r\n", "s",
+       "a?b?(c?d??e??f???g"},
+      {"UTF-8 without a byte-order mark is 8-bit text", "[s]\r\nk=\xC3\xA9\r\n", "s", "\xC3\xA9"},
+#ifndef _WIN32
+      // The system reads a byte past the file's end for the half character,
+      // so it can give any character there; ours is a broken one. (Found by
+      // the INI fuzzer's corpus replayed under Wine.)
+      {"UTF-16 of odd length: the half character", std::string("\xFF\xFE[\0s\0]\0\r\0k\0=\0v\0\xFF", 17), "s", "v?"},
+      {"UTF-16 of odd length: a NUL half", std::string("\xFF\xFE[\0s\0]\0\r\0k\0=\0v\0\0", 17), "s", "v?"},
+#endif
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    dir.Write("Launcher.INI", c.file);
+    EXPECT_EQ(ReadINI(dir.Path("Launcher.INI"), c.section, "k", "d"), c.expected) << c.what;
+  }
+  TempDir dir;
+  std::string longValue;
+  for (int i = 0; i < 600; ++i) longValue += "\xC3\xA9";
+  dir.Write("Launcher.INI", "\xEF\xBB\xBF[s]\r\nk=" + longValue + "\r\n");
+  EXPECT_EQ(ReadINI(dir.Path("Launcher.INI"), "s", "k", ""), std::string(511, '\xE9')) << "cut in characters";
+}
 
 TEST(ReadINI, MissingFileYieldsTheDefault) {
   TempDir dir;
