@@ -76,11 +76,13 @@ private:
     std::FILE* file_;
 };
 
-// Fills one locked level from the file: false when the level's memory is
-// smaller than its blocks or the file cannot fill it whole.
-bool ReadLevel(File& file, const DDSURFACEDESC2& locked, DWORD block) {
+// Fills one locked level from the file: false when the level is not of the
+// file's format, its memory is smaller than its blocks or the file cannot
+// fill it whole.
+bool ReadLevel(File& file, const DDSURFACEDESC2& locked, DWORD fourCC, DWORD block) {
     uint64_t bytes = LevelBytes(locked.dwWidth, locked.dwHeight, block);
     if (locked.lpSurface == nullptr) return false;
+    if (!(locked.ddpfPixelFormat.dwFlags & DDPF_FOURCC) || locked.ddpfPixelFormat.dwFourCC != fourCC) return false;
     if ((locked.dwFlags & DDSD_LINEARSIZE) && bytes > locked.dwLinearSize) return false;
     if (bytes > SIZE_MAX) return false;
     return file.Read(locked.lpSurface, static_cast<size_t>(bytes)) == bytes;
@@ -106,8 +108,15 @@ IDirectDrawSurface7* ReadDDS(IDirectDraw7* directDraw, const char* fileName) {
     // file names.
     working.dwFlags &= ~DDSD_LPSURFACE;
     working.lpSurface = nullptr;
-    DWORD block = BlockBytes(working.ddpfPixelFormat.dwFourCC);
-    if (block == 0 || !(working.ddpfPixelFormat.dwFlags & DDPF_FOURCC)) return nullptr;
+    // Without DDSD_PIXELFORMAT DirectDraw would make the display's format, and
+    // without DDPF_FOURCC an RGB one: more memory than the blocks fill.
+    DWORD fourCC = working.ddpfPixelFormat.dwFourCC;
+    DWORD block = BlockBytes(fourCC);
+    if (block == 0 || !(working.dwFlags & DDSD_PIXELFORMAT) || !(working.ddpfPixelFormat.dwFlags & DDPF_FOURCC))
+        return nullptr;
+    // Only a texture's levels are reached with the level caps: of any other
+    // surface the reader would fill the top and leave the rest of its chain.
+    if (!(working.ddsCaps.dwCaps & DDSCAPS_TEXTURE)) return nullptr;
     long long data = file.DataBytes();
     if (data < 0 || ChainBytes(working, block) > static_cast<unsigned long long>(data)) return nullptr;
 
@@ -123,7 +132,7 @@ IDirectDrawSurface7* ReadDDS(IDirectDraw7* directDraw, const char* fileName) {
             top->Release();
             return nullptr;
         }
-        bool filled = ReadLevel(file, working, block);
+        bool filled = ReadLevel(file, working, fourCC, block);
         level->Unlock(nullptr);
         if (!filled) {
             level->Release();

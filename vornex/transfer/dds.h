@@ -10,8 +10,11 @@
 //
 // A file is refused before anything is created when its header asks for more
 // level data than the file holds, or names no DXT1/DXT3/DXT5 format with
-// DDPF_FOURCC: a damaged file cannot make DirectDraw allocate far more than
-// the file could fill. A header's DDSD_LPSURFACE and lpSurface never reach
+// DDSD_PIXELFORMAT and DDPF_FOURCC, or is not a texture (DDSCAPS_TEXTURE):
+// a damaged file cannot make DirectDraw
+// allocate far more than the file could fill. A level is filled only when its
+// lock reports the file's format (and, where it reports one, a linear size
+// that holds the level's blocks). A header's DDSD_LPSURFACE and lpSurface never reach
 // DirectDraw.
 //
 // Not thread-safe: the reader keeps the last header read in one library-wide

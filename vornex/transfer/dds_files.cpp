@@ -99,7 +99,7 @@ Bytes With(Bytes file, size_t offset, uint32_t value) {
 
 }  // namespace
 
-std::vector<Case> DamagedFiles() {
+std::vector<Case> DamagedFiles(const std::string& fixtures) {
     const uint32_t dxt1 = FourCC("DXT1"), dxt5 = FourCC("DXT5");
     // DXT5 64×64, 7 levels: 4096, 1024, 256, 64, 16, 16, 16 bytes.
     const Bytes good = Make(dxt5, 64, 64, 7);
@@ -128,7 +128,7 @@ std::vector<Case> DamagedFiles() {
     Bytes noCount = With(good, at::kFlags, Get(good, at::kFlags) & ~kFlagMipMapCount);  // the full chain: 7
     Set(noCount, at::kMipMapCount, 0);
 
-    return {
+    std::vector<Case> cases = {
         refused("empty file", {}),
         refused("magic cut after 2 bytes", Cut(good, 2)),
         refused("magic cut after 3 bytes", Cut(good, 3)),
@@ -148,7 +148,11 @@ std::vector<Case> DamagedFiles() {
         refused("FourCC 0 (an RGB format)",
                 With(With(With(good, at::kFourCC, 0), at::kFormatFlags, kFormatRgb), at::kRgbBitCount, 32)),
         refused("FourCC of another compression", With(good, at::kFourCC, FourCC("ATI2"))),
+        refused("no DDSD_PIXELFORMAT (DirectDraw would make the display's format)",
+                With(good, at::kFlags, Get(good, at::kFlags) & ~kFlagPixelFormat)),
         refused("DXT5 FourCC in an RGB format", With(With(good, at::kFormatFlags, kFormatRgb), at::kRgbBitCount, 32)),
+        refused("a mip chain that is not a texture (no DDSCAPS_TEXTURE)",
+                With(good, at::kCaps, kCapsMipMap | kCapsComplex)),
         refused("cut inside the top level", Cut(good, at::kData + 1000)),
         refused("cut inside level 3", Cut(good, level3 + 10)),
         refused("cut one byte short of the last level", Cut(good, good.size() - 1)),
@@ -168,6 +172,22 @@ std::vector<Case> DamagedFiles() {
         loads("DDSD_LPSURFACE with a wild address", wild, dxt5, 64, 64, 7),
         loads("bytes after the last level", trailing, dxt5, 64, 64, 7),
     };
+    // Found by tools/fuzz-dds.sh: a 4×4 DXT5 chain without DDSD_PIXELFORMAT,
+    // which DirectDraw makes in the display's 32-bit format; its 1×1 level
+    // has 4 bytes for a 16-byte block.
+    // And a 16×16 DXT3 file whose caps (0xECECECEC) make a full mip chain
+    // without DDSCAPS_TEXTURE: the level caps do not reach its levels, so only
+    // the top would have been filled.
+    for (const char* found : {"fuzz-no-pixelformat.dds", "fuzz-chain-not-texture.dds"}) {
+        Bytes file = ReadAll(fixtures + "/" + found);
+        if (file.empty()) {
+            // Not found: a case that cannot pass, so the table says so.
+            cases.push_back(loads(std::string("missing fixture ") + found, {}, 0, 0, 0, 0));
+            continue;
+        }
+        cases.push_back(refused(std::string("fuzzer's find: ") + found, file));
+    }
+    return cases;
 }
 
 }  // namespace dds_files

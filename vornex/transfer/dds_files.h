@@ -80,6 +80,8 @@ struct Case {
     // For refused files: refused before any surface is created.
     bool refusedBeforeCreation = true;
 };
-std::vector<Case> DamagedFiles();
+// The table: files built here, and the inputs the fuzzer found, read from
+// `fixtures` (the folder the committed DDS files were copied to).
+std::vector<Case> DamagedFiles(const std::string& fixtures);
 
 }  // namespace dds_files

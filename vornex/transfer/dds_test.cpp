@@ -99,7 +99,7 @@ protected:
 
 TEST_F(Load, DamagedFilesAreRefusedWholeOrLoadedWhole) {
     int index = 0;
-    for (const dds_files::Case& c : dds_files::DamagedFiles()) {
+    for (const dds_files::Case& c : dds_files::DamagedFiles(VX_DDS_FIXTURES)) {
         SCOPED_TRACE(c.what);
         std::string path = File("case" + std::to_string(index++) + ".dds", c.file);
         size_t before = SurfaceCount();
@@ -267,6 +267,13 @@ TEST_F(Load, FailuresAfterCreationGiveBackEveryLockAndSurface) {
          }},
         {"level 1 reports less memory than its blocks", false,
          [](SurfaceDouble& top, const std::string&) { Dx7Double::Levels(top)[1]->desc.dwLinearSize = 512; }},
+        {"level 4 is locked as an RGB surface", false,
+         [](SurfaceDouble& top, const std::string&) {
+             SurfaceDouble& level = *Dx7Double::Levels(top)[4];
+             level.desc.ddpfPixelFormat = format::X8R8G8B8();
+             level.desc.dwFlags = (level.desc.dwFlags & ~DDSD_LINEARSIZE) | DDSD_PITCH;
+             level.desc.lPitch = 16;
+         }},
         {"the top level's lock fails", true, [](SurfaceDouble& top, const std::string&) { top.Fail("Lock", E_FAIL); }},
     };
     int index = 0;
