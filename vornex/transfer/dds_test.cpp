@@ -4,10 +4,9 @@
 #include "transfer/dds.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -41,7 +40,7 @@ const uint32_t kDxt3 = dds_files::FourCC("DXT3");
 const uint32_t kDxt5 = dds_files::FourCC("DXT5");
 
 std::string TempPath(const std::string& name) {
-    return ::testing::TempDir() + "vx_dds_" + std::to_string(getpid()) + "_" + name;
+    return ::testing::TempDir() + "vx_dds_test_" + name;
 }
 
 class Load : public DoubleTest {
@@ -213,7 +212,7 @@ TEST_F(Load, RefusedWithoutAnyCall) {
     HostTexture empty;
     empty.AddEmptyFrame();
     std::string folder = TempPath("folder");
-    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    std::filesystem::create_directories(folder);
     struct Case {
         const char* what;
         uint32_t texture;
@@ -223,7 +222,7 @@ TEST_F(Load, RefusedWithoutAnyCall) {
         {"handle 0", 0, path.c_str()},
         {"no frame 0", empty.handle(), path.c_str()},
         {"a null file name", texture.handle(), nullptr},
-        {"a file that does not exist", texture.handle(), "/nonexistent/vx/none.dds"},
+        {"a file that does not exist", texture.handle(), "nonexistent-vx-folder/none.dds"},
         {"a folder", texture.handle(), folder.c_str()},
         {"an empty name", texture.handle(), ""},
     };
@@ -234,7 +233,7 @@ TEST_F(Load, RefusedWithoutAnyCall) {
         EXPECT_TRUE(dx->log.All().empty());
         EXPECT_EQ(texture.Surface(0), old->iface());
     }
-    rmdir(folder.c_str());
+    std::filesystem::remove(folder);
 
     ASSERT_EQ(RemoveSystemProperties(), 1);
     dx->log.Clear();
@@ -263,7 +262,7 @@ TEST_F(Load, FailuresAfterCreationGiveBackEveryLockAndSurface) {
          [](SurfaceDouble& top, const std::string&) { Dx7Double::Levels(top)[2]->Fail("Lock", kSurfaceLost); }},
         {"the file shrinks inside level 3 once the surface exists", false,
          [&](SurfaceDouble&, const std::string& path) {
-             ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(layout.offsets[3] + 5)), 0);
+             std::filesystem::resize_file(path, layout.offsets[3] + 5);
          }},
         {"level 1 reports less memory than its blocks", false,
          [](SurfaceDouble& top, const std::string&) { Dx7Double::Levels(top)[1]->desc.dwLinearSize = 512; }},
