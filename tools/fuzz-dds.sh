@@ -36,8 +36,13 @@ clang++ -m32 -fsanitize=fuzzer,address "${objects[@]}" "$gtest" -lpthread -o "$o
 cp "$root"/vornex/transfer/fixtures/*.dds "$out/corpus/"
 log=$out/fuzz.log
 set +e
-"$out/dds_fuzz" -max_total_time="$seconds" -max_len=65536 -rss_limit_mb=2048 -print_final_stats=1 \
-  -jobs="$jobs" -workers="$jobs" -artifact_prefix="$out/findings/" "$out/corpus" >"$log" 2>&1
+parallel=()
+# With -jobs libFuzzer runs each job in a process of its own, logging to
+# fuzz-<n>.log in the current folder.
+[ "$jobs" -gt 1 ] && parallel=(-jobs="$jobs" -workers="$jobs")
+(cd "$out" && rm -f fuzz-*.log &&
+  ./dds_fuzz -max_total_time="$seconds" -max_len=65536 -rss_limit_mb=2048 -print_final_stats=1 \
+    "${parallel[@]}" -artifact_prefix="$out/findings/" "$out/corpus" >"$log" 2>&1)
 status=$?
 set -e
 [ "$jobs" -gt 1 ] && cat "$out"/fuzz-*.log >>"$log" 2>/dev/null || true
@@ -48,6 +53,11 @@ echo "executions: $execs"
 echo "last status line: $last"
 echo "coverage (edges reached in the instrumented code: reader, core, double): $(echo "$last" | grep -oE 'cov: [0-9]+') $(echo "$last" | grep -oE 'ft: [0-9]+')"
 echo "corpus: $(ls "$out/corpus" | wc -l) inputs"
+# The reader's own share: edges of dds.cpp's functions that the corpus reaches
+# (the rest are the double's failures, which no file can cause).
+(cd "$out" && ./dds_fuzz -runs=0 -print_coverage=1 "$out/corpus" 2>&1) |
+  awk '/^COVERED_FUNC:.*transfer\/dds\.cpp/ { split($5, e, "/"); hit += e[1]; all += e[2] }
+       END { printf "reader coverage (dds.cpp): %d of %d edges\n", hit, all }' || true
 findings=$(ls "$out/findings" | wc -l)
 echo "findings: $findings"
 [ "$findings" -eq 0 ] || ls -la "$out/findings"
