@@ -99,6 +99,22 @@ Bytes With(Bytes file, size_t offset, uint32_t value) {
 
 }  // namespace
 
+std::vector<WriterFile> WriterFiles() {
+    const uint32_t dxt1 = FourCC("DXT1"), dxt3 = FourCC("DXT3"), dxt5 = FourCC("DXT5");
+    return {
+        {"im-dxt1-64-mips.dds", dxt1, 64, 64, 7},
+        {"im-dxt5-32x16-mips.dds", dxt5, 32, 16, 6},
+        {"im-dxt1-16-nomips.dds", dxt1, 16, 16, 1},
+        {"im-dxt5-4x4.dds", dxt5, 4, 4, 3},
+        {"im-dxt3-asked-16.dds", dxt5, 16, 16, 5},  // asked for DXT3, written as DXT5
+        {"nv-dxt1-64-mips.dds", dxt1, 64, 64, 7},
+        {"nv-dxt3-64x32-mips.dds", dxt3, 64, 32, 7},
+        {"nv-dxt3-16-nomips.dds", dxt3, 16, 16, 1},  // mip count 0 without DDSD_MIPMAPCOUNT
+        {"nv-dxt5-4x4-mips.dds", dxt5, 4, 4, 3},
+        {"nv-dxt5-32x16-nomips.dds", dxt5, 32, 16, 1},
+    };
+}
+
 std::vector<Case> DamagedFiles(const std::string& fixtures) {
     const uint32_t dxt1 = FourCC("DXT1"), dxt5 = FourCC("DXT5");
     // DXT5 64×64, 7 levels: 4096, 1024, 256, 64, 16, 16, 16 bytes.

@@ -80,6 +80,14 @@ struct Case {
     // For refused files: refused before any surface is created.
     bool refusedBeforeCreation = true;
 };
+// The files ImageMagick and nvcompress wrote (fixtures/make-fixtures.sh) and
+// the chain each holds.
+struct WriterFile {
+    const char* name;
+    uint32_t fourCC, width, height, levels;
+};
+std::vector<WriterFile> WriterFiles();
+
 // The table: files built here, and the inputs the fuzzer found, read from
 // `fixtures` (the folder the committed DDS files were copied to).
 std::vector<Case> DamagedFiles(const std::string& fixtures);

@@ -129,6 +129,19 @@ TEST_F(Load, DamagedFilesAreRefusedWholeOrLoadedWhole) {
     }
 }
 
+TEST_F(Load, FilesOfRealWritersLoadWhole) {
+    for (const dds_files::WriterFile& c : dds_files::WriterFiles()) {
+        SCOPED_TRACE(c.name);
+        Bytes file = dds_files::ReadAll(std::string(VX_DDS_FIXTURES) + "/" + c.name);
+        ASSERT_FALSE(file.empty());
+        ASSERT_EQ(LoadDDS(texture.handle(), (std::string(VX_DDS_FIXTURES) + "/" + c.name).c_str()), 0);
+        ExpectLoaded(file, c.fourCC, c.width, c.height, c.levels);
+        texture.Surface(0)->Release();
+        texture.Word(0, records::kSurface) = Word(old->iface());
+        old->AddRefImpl();
+    }
+}
+
 TEST_F(Load, ReadsEachLevelOfTheChainIntoItsLock) {
     struct Case {
         uint32_t fourCC, width, height, levels;

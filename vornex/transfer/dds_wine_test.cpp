@@ -88,30 +88,12 @@ protected:
 };
 
 TEST_F(LoadDDSOnWine, FilesOfRealWritersLoadByteForByte) {
-    struct Case {
-        const char* file;
-        uint32_t fourCC, width, height, levels;
-    };
-    const uint32_t dxt1 = dds_files::FourCC("DXT1"), dxt3 = dds_files::FourCC("DXT3"),
-                   dxt5 = dds_files::FourCC("DXT5");
-    const std::vector<Case> cases = {
-        {"im-dxt1-64-mips.dds", dxt1, 64, 64, 7},
-        {"im-dxt5-32x16-mips.dds", dxt5, 32, 16, 6},
-        {"im-dxt1-16-nomips.dds", dxt1, 16, 16, 1},
-        {"im-dxt5-4x4.dds", dxt5, 4, 4, 3},
-        {"im-dxt3-asked-16.dds", dxt5, 16, 16, 5},
-        {"nv-dxt1-64-mips.dds", dxt1, 64, 64, 7},
-        {"nv-dxt3-64x32-mips.dds", dxt3, 64, 32, 7},
-        {"nv-dxt3-16-nomips.dds", dxt3, 16, 16, 1},  // mip count 0 without DDSD_MIPMAPCOUNT
-        {"nv-dxt5-4x4-mips.dds", dxt5, 4, 4, 3},
-        {"nv-dxt5-32x16-nomips.dds", dxt5, 32, 16, 1},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.file);
-        Bytes file = dds_files::ReadAll(Fixture(c.file));
+    for (const dds_files::WriterFile& c : dds_files::WriterFiles()) {
+        SCOPED_TRACE(c.name);
+        Bytes file = dds_files::ReadAll(Fixture(c.name));
         ASSERT_FALSE(file.empty());
         IDirectDrawSurface7* before = texture->frames.surface(0);
-        ASSERT_EQ(LoadDDS(texture->handle(), Fixture(c.file).c_str()), 0);
+        ASSERT_EQ(LoadDDS(texture->handle(), Fixture(c.name).c_str()), 0);
         EXPECT_NE(texture->frames.surface(0), before);
         EXPECT_EQ(hostsim::Word(*texture->frames.record(0), hostsim::FrameOffset::kSecondSurface), 0u);
         ExpectLoaded(file, c.fourCC, c.width, c.height, c.levels);
