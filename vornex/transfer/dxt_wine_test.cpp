@@ -155,20 +155,24 @@ TEST_F(ConvertOnWine, EachCompressionOfSixteenAndThirtyTwoBitTexturesDecodesToTh
                     s->Unlock(nullptr);
                     // Wine leaves 2×2 and 1×1 levels unconverted.
                     if (l.dwWidth >= 4) {
-                        long total = 0;
+                        long total = 0, otherTotal = 0;
                         int worst = 0;
                         for (DWORD y = 0; y < l.dwHeight; ++y)
                             for (DWORD x = 0; x < l.dwWidth; ++x) {
                                 uint32_t want = Picture(level, x, y, l.dwWidth, l.dwHeight);
+                                uint32_t other = Picture(level + 1, x, y, l.dwWidth, l.dwHeight);
                                 uint32_t got = pixels[y * l.dwWidth + x];
                                 EXPECT_EQ(got >> 24, 255u) << "opaque at " << x << "," << y;
                                 for (int shift : {0, 8, 16}) {
                                     int e = std::abs(int(want >> shift & 255) - int(got >> shift & 255));
                                     total += e;
                                     worst = std::max(worst, e);
+                                    otherTotal += std::abs(int(other >> shift & 255) - int(got >> shift & 255));
                                 }
                             }
                         double mean = double(total) / (3.0 * l.dwWidth * l.dwHeight);
+                        // The same comparison tells the next level's picture apart.
+                        EXPECT_GT(double(otherTotal) / (3.0 * l.dwWidth * l.dwHeight), 4 * 6.0);
                         // Two colours stored as 5:6:5 and two blends of them per block; a level
                         // copied from the wrong source level is off by far more.
                         EXPECT_LE(mean, 6.0) << "worst " << worst;
