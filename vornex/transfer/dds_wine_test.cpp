@@ -1,0 +1,139 @@
+// LoadDDS against Wine's real DirectDraw: the DDS files two real writers made
+// (ImageMagick, nvcompress) load byte for byte into the chain DirectDraw
+// builds, and the damaged-file table is refused whole or loaded whole there
+// too, with every surface the reader made given back.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "attached_host.h"
+#include "dds_files.h"
+
+namespace {
+
+using dds_files::Bytes;
+using vx_wine::AttachedHost;
+using LoadFn = int32_t(__stdcall*)(uint32_t texture, const char* fileName);
+
+std::string Fixture(const std::string& name) { return std::string(VX_DDS_FIXTURES) + "/" + name; }
+
+class LoadDDSOnWine : public AttachedHost {
+protected:
+    void SetUp() override {
+        AttachedHost::SetUp();
+        if (HasFatalFailure()) return;
+        LoadDDS = Bind<LoadFn>("_LoadDDS@8");
+        old = host->CreateSurface(DDSCAPS_TEXTURE, 64, 64, host->Color(10, 20, 30));
+        texture = std::make_unique<hostsim::HostTexture>();
+        texture->frames.AddFrame(old);
+        old->AddRef();  // the test's own, to see what becomes of it
+    }
+    void TearDown() override {
+        texture.reset();  // the record's reference goes before the leak check
+        if (old) old->Release();
+        AttachedHost::TearDown();
+    }
+
+    // The chain now at offset 12, each level with what its lock shows.
+    struct Level {
+        DWORD width, height;
+        DDPIXELFORMAT format;
+        Bytes bytes;
+    };
+    std::vector<Level> Chain() {
+        std::vector<Level> levels;
+        IDirectDrawSurface7* level = texture->frames.surface(0);
+        level->AddRef();
+        while (level) {
+            DDSURFACEDESC2 desc{};
+            desc.dwSize = sizeof desc;
+            hostsim::Check(level->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr), "Lock(level)");
+            auto* p = static_cast<const uint8_t*>(desc.lpSurface);
+            levels.push_back({desc.dwWidth, desc.dwHeight, desc.ddpfPixelFormat,
+                              Bytes(p, p + dds_files::LevelBytes(desc.dwWidth, desc.dwHeight,
+                                                                 dds_files::BlockBytes(desc.ddpfPixelFormat.dwFourCC)))});
+            level->Unlock(nullptr);
+            DDSCAPS2 caps{DDSCAPS_MIPMAP, 0, 0, 0};
+            IDirectDrawSurface7* next = nullptr;
+            if (FAILED(level->GetAttachedSurface(&caps, &next))) next = nullptr;
+            level->Release();
+            level = next;
+        }
+        return levels;
+    }
+
+    // The level bytes of `file` (laid out as the writers lay them out) are
+    // what each level of the loaded chain holds.
+    void ExpectLoaded(const Bytes& file, uint32_t fourCC, uint32_t width, uint32_t height, uint32_t levels) {
+        std::vector<Level> chain = Chain();
+        ASSERT_EQ(chain.size(), levels);
+        dds_files::Layout layout = dds_files::LayoutOf(fourCC, width, height, levels);
+        for (size_t i = 0; i < chain.size(); ++i) {
+            SCOPED_TRACE("level " + std::to_string(i));
+            EXPECT_EQ(chain[i].format.dwFourCC, fourCC);
+            ASSERT_EQ(chain[i].bytes.size(), layout.sizes[i]);
+            ASSERT_LE(layout.offsets[i] + layout.sizes[i], file.size());
+            EXPECT_TRUE(std::equal(chain[i].bytes.begin(), chain[i].bytes.end(),
+                                   file.begin() + static_cast<long>(layout.offsets[i])));
+        }
+        EXPECT_EQ(chain[0].width, width);
+        EXPECT_EQ(chain[0].height, height);
+    }
+
+    LoadFn LoadDDS = nullptr;
+    std::unique_ptr<hostsim::HostTexture> texture;
+    IDirectDrawSurface7* old = nullptr;
+};
+
+TEST_F(LoadDDSOnWine, FilesOfRealWritersLoadByteForByte) {
+    for (const dds_files::WriterFile& c : dds_files::WriterFiles()) {
+        SCOPED_TRACE(c.name);
+        Bytes file = dds_files::ReadAll(Fixture(c.name));
+        ASSERT_FALSE(file.empty());
+        IDirectDrawSurface7* before = texture->frames.surface(0);
+        ASSERT_EQ(LoadDDS(texture->handle(), Fixture(c.name).c_str()), 0);
+        EXPECT_NE(texture->frames.surface(0), before);
+        EXPECT_EQ(hostsim::Word(*texture->frames.record(0), hostsim::FrameOffset::kSecondSurface), 0u);
+        ExpectLoaded(file, c.fourCC, c.width, c.height, c.levels);
+    }
+    EXPECT_EQ(hostsim::RefCount(old), 1u) << "the first replaced surface lost the record's reference";
+}
+
+TEST_F(LoadDDSOnWine, DamagedFilesAreRefusedWholeOrLoadedWhole) {
+    ULONG directDrawRefs = hostsim::RefCount(host->directDraw);
+    int index = 0;
+    for (const dds_files::Case& c : dds_files::DamagedFiles(VX_DDS_FIXTURES)) {
+        SCOPED_TRACE(c.what);
+        std::string path = hostsim::Library::BesideProgram("dds_damaged_" + std::to_string(index++) + ".dds");
+        ASSERT_TRUE(dds_files::Write(path, c.file));
+        IDirectDrawSurface7* before = texture->frames.surface(0);
+        int32_t result = LoadDDS(texture->handle(), path.c_str());
+        DeleteFileA(path.c_str());
+        if (!c.loads) {
+            EXPECT_EQ(result, 1);
+            EXPECT_EQ(texture->frames.surface(0), before);
+            // Every surface of this DirectDraw object holds a reference to it.
+            EXPECT_EQ(hostsim::RefCount(host->directDraw), directDrawRefs) << "a surface was left alive";
+            continue;
+        }
+        ASSERT_EQ(result, 0);
+        ExpectLoaded(c.file, c.fourCC, c.width, c.height, c.levels);
+        directDrawRefs = hostsim::RefCount(host->directDraw);
+    }
+}
+
+TEST_F(LoadDDSOnWine, RefusedPaths) {
+    for (const char* path : {"Z:\\nonexistent\\vx\\none.dds", "C:\\windows", "", "bad<name>.dds"}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(LoadDDS(texture->handle(), path), 1);
+        EXPECT_EQ(texture->frames.surface(0), old);
+    }
+    EXPECT_EQ(LoadDDS(0, Fixture("nv-dxt1-64-mips.dds").c_str()), 1);
+    hostsim::HostTexture empty;
+    empty.frames.AddEmptyFrame();
+    EXPECT_EQ(LoadDDS(empty.handle(), Fixture("nv-dxt1-64-mips.dds").c_str()), 1);
+}
+
+}  // namespace
