@@ -386,7 +386,21 @@ int32_t VORNEX_CALL ClearTexture(uint32_t texture, uint32_t fill);
 
 /* ---- DXTC census and conversion ---- */
 
+/* The compressed formats the device enumerates: bit k set for DXT<k+1> (DXT1 = 1, DXT3 = 4, DXT5 = 16); 0 when the enumeration fails or while detached. */
+int32_t VORNEX_CALL EnumDXTC(void);
+/* 1 when the device enumerates DXT1, else 0 (also on a failed enumeration and while detached). */
+int32_t VORNEX_CALL SupportsDXT1(void);
+/* 1 when the device enumerates DXT3, else 0 (also on a failed enumeration and while detached). */
+int32_t VORNEX_CALL SupportsDXT3(void);
+/* 1 when the device enumerates DXT5, else 0 (also on a failed enumeration and while detached). */
+int32_t VORNEX_CALL SupportsDXT5(void);
+/* Replaces frame 0 of texture by a DXT<compression> copy (1 to 5), mip levels included: 1 when refused (bad compression, handle 0, no surface, already compressed), a failing call's HRESULT (DDERR_INVALIDOBJECT while detached), else what the replaced surface's last Release returned (0 or more). */
+int32_t VORNEX_CALL ConvertToDXTC(uint32_t texture, int32_t compression);
+
 /* ---- DDS loading ---- */
+
+/* Replaces frame 0 of texture by the DXT1/DXT3/DXT5 texture of the DDS file fileName (ANSI path), mip levels included: 0 on success; 1 when refused (handle 0, no frame 0, detached, null name) or the file cannot be loaded, the texture then as it was. */
+int32_t VORNEX_CALL LoadDDS(uint32_t texture, const char* fileName);
 
 #ifdef __cplusplus
 } /* extern "C" */
