@@ -2,13 +2,13 @@
 // `only` keeps the families whose name contains it ("none": frames alone);
 // "control" runs the frames alone without ever attaching the library, for
 // what the platform itself does with the same frames.
-// Runs the soak (soak.h) and fails when a cycle leaves a DirectDraw surface
-// behind (naming its caps, size and references); it prints, after the first
-// cycle and every 20th,
+// Runs the soak (soak.h) and prints, after the first cycle and every 20th,
 // the process's private bytes, the DirectDraw surfaces of the host's
 // DirectDraw object, the process's GDI and USER objects, and the references
 // on the host's device and DirectDraw object. Exit code 0 when every call
-// worked, whatever the figures; they are for the reader (and the README).
+// worked, whatever the figures (they are for the reader and the README); 1
+// when a call failed or a cycle left a DirectDraw surface behind (named by
+// its caps, size and references).
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
