@@ -83,8 +83,10 @@ public:
         Expect(caps(t, kLevels, untouched), -1, "GetSurfaceCaps past the chain");
         Expect(untouched[0], 1, "GetSurfaceCaps' block past the chain");
         Expect(Address(address(t, kLevels)), 0, "GetMipMapAddress past the chain");
-        if (check)
-            for (IDirectDrawSurface7* level : levels_) Expect(ReadRaw(level, 0, 0), kMipFill, "a level after GetMipmap");
+        if (check) {
+            for (IDirectDrawSurface7* level : levels_)
+                Expect(ReadRaw(level, 0, 0), kMipFill, "a level after GetMipmap");
+        }
 
         // A record for every surface there is, and not one word more.
         const size_t surfaces = CountSurfaces(c.host.directDraw);

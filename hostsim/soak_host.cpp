@@ -135,8 +135,10 @@ void RunCycle(const std::vector<Registered>& families, const hostsim::Library& l
     {
         std::vector<std::unique_ptr<Level>> levels(families.size());  // let go before the host on a failure
         Context start{library, host, texture, image, cycle, 0};
-        for (size_t i = 0; i < families.size(); ++i)
-            if (families[i].make) Named(families[i], cycle, "level start", -1, [&] { levels[i] = families[i].make(start); });
+        for (size_t i = 0; i < families.size(); ++i) {
+            if (families[i].make)
+                Named(families[i], cycle, "level start", -1, [&] { levels[i] = families[i].make(start); });
+        }
         for (int frame = 0; frame < frames; ++frame) {
             Context context{library, host, texture, image, cycle, frame};
             for (size_t i = 0; i < families.size(); ++i)
