@@ -8,9 +8,21 @@
 // SOAK_FAMILY; it binds the exports it uses by decorated name and calls them
 // once per frame, throwing HostError (Check, Expect) when a call does not give
 // what a game would rely on.
+//
+// A family whose exports make surfaces is a Level instead, registered with
+// SOAK_LEVEL_FAMILY: what a game makes once per level load. It is constructed
+// after each attachment (its textures and targets made there), its Frame runs
+// every frame, its End before the detachment (the device given back its own
+// render target), and it is destroyed then, giving everything back as the
+// runtime does: each host record releases the surface it holds, whichever
+// command put it there. The surface count after a cycle is the count before it.
+//
+// DXT conversion and DDS loading get a Level family of their own
+// (soak_family_dxt.cpp) once they are built.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "hostsim.h"
@@ -35,6 +47,22 @@ using Family = void (*)(Context&);
 
 int RegisterFamily(const char* name, Family run);
 
+class Level {
+public:
+    virtual ~Level() = default;
+    virtual void Frame(Context& c) = 0;
+    // Before the detachment; the destructor follows.
+    virtual void End(Context&) {}
+};
+using LevelFactory = std::unique_ptr<Level> (*)(Context&);
+
+int RegisterLevelFamily(const char* name, LevelFactory make);
+
+template <class L>
+std::unique_ptr<Level> MakeLevel(Context& c) {
+    return std::make_unique<L>(c);
+}
+
 // Throws HostError naming `what` when `got` is not `expected`.
 void Expect(int64_t got, int64_t expected, const char* what);
 
@@ -45,3 +73,7 @@ void Expect(int64_t got, int64_t expected, const char* what);
 // SOAK_FAMILY("what it uses", function)
 #define SOAK_FAMILY(name, function) \
     static const int SOAK_FAMILY_JOIN(soak_family_, __LINE__) = ::soak::RegisterFamily(name, function)
+// SOAK_LEVEL_FAMILY("what it uses", LevelClass): LevelClass(Context&) makes the level.
+#define SOAK_LEVEL_FAMILY(name, LevelClass)                          \
+    static const int SOAK_FAMILY_JOIN(soak_family_, __LINE__) = \
+        ::soak::RegisterLevelFamily(name, &::soak::MakeLevel<LevelClass>)

@@ -6,7 +6,9 @@
 // the process's private bytes, the DirectDraw surfaces of the host's
 // DirectDraw object, the process's GDI and USER objects, and the references
 // on the host's device and DirectDraw object. Exit code 0 when every call
-// worked, whatever the figures; they are for the reader (and the README).
+// worked, whatever the figures (they are for the reader and the README); 1
+// when a call failed or a cycle left a DirectDraw surface behind (named by
+// its caps, size and references).
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "census.h"
+#include "render_target_support.h"
 #include "soak.h"
 
 namespace soak {
@@ -23,7 +26,8 @@ namespace {
 
 struct Registered {
     const char* name;
-    Family run;
+    Family run;         // a family of calls per frame, or
+    LevelFactory make;  // one that makes its surfaces per cycle
 };
 
 std::vector<Registered>& Families() {
@@ -111,6 +115,69 @@ void PrintGrowth(int from, const Figures& before, int to, const Figures& after) 
     std::printf("\n");
 }
 
+// Runs `step`, naming the family, cycle and frame in what it throws.
+template <class Step>
+void Named(const Registered& family, int cycle, const char* when, int frame, Step step) {
+    try {
+        step();
+    } catch (const hostsim::HostError& e) {
+        throw hostsim::HostError(std::string(family.name) + ", cycle " + std::to_string(cycle) + ", " + when +
+                                 (frame >= 0 ? " " + std::to_string(frame) : std::string()) + ": " + e.what());
+    }
+}
+
+// One cycle's frames between attachment and detachment. The level families
+// make their surfaces first and give them back at the end; the surfaces of
+// the host's DirectDraw object are then what they were before.
+void RunCycle(const std::vector<Registered>& families, const hostsim::Library& library, hostsim::HostDevice& host,
+              hostsim::HostTexture& texture, hostsim::HostImage& image, Scene& scene, int cycle, int frames) {
+    const hostsim::SurfaceCensus before = hostsim::TakeCensus(host.directDraw, nullptr);
+    {
+        std::vector<std::unique_ptr<Level>> levels(families.size());  // let go before the host on a failure
+        Context start{library, host, texture, image, cycle, 0};
+        for (size_t i = 0; i < families.size(); ++i) {
+            if (families[i].make)
+                Named(families[i], cycle, "level start", -1, [&] { levels[i] = families[i].make(start); });
+        }
+        for (int frame = 0; frame < frames; ++frame) {
+            Context context{library, host, texture, image, cycle, frame};
+            for (size_t i = 0; i < families.size(); ++i)
+                Named(families[i], cycle, "frame", frame, [&] {
+                    if (levels[i])
+                        levels[i]->Frame(context);
+                    else
+                        families[i].run(context);
+                });
+            scene.Render();
+        }
+        Context end{library, host, texture, image, cycle, frames};
+        for (size_t i = families.size(); i-- > 0;) {
+            if (!levels[i]) continue;
+            Named(families[i], cycle, "level end", -1, [&] { levels[i]->End(end); });
+            levels[i].reset();
+        }
+        // The runtime goes on drawing (its loading screen). Wine destroys a
+        // texture the device has drawn with, and the surfaces attached to it,
+        // only when the device next draws.
+        scene.Render();
+    }
+    const hostsim::SurfaceCensus after = hostsim::TakeCensus(host.directDraw, nullptr);
+    if (after.surfaces.size() != before.surfaces.size()) {
+        std::string left;
+        for (const auto& entry : after.surfaces) {
+            if (std::find_if(before.surfaces.begin(), before.surfaces.end(), [&](const auto& b) {
+                    return b.surface == entry.surface;
+                }) != before.surfaces.end())
+                continue;
+            const DDSURFACEDESC2 desc = hostsim::DescriptionOf(entry.surface);
+            left += "; caps " + hostsim::Hex(desc.ddsCaps.dwCaps) + " " + std::to_string(desc.dwWidth) + "x" +
+                    std::to_string(desc.dwHeight) + ", " + std::to_string(entry.references) + " references";
+        }
+        throw hostsim::HostError("cycle " + std::to_string(cycle) + " left " + std::to_string(after.surfaces.size()) +
+                                 " surfaces, " + std::to_string(before.surfaces.size()) + " before it" + left);
+    }
+}
+
 int Run(int cycles, int frames, const std::string& only) {
     const bool attach = only != "control";
     std::vector<Registered> families;
@@ -144,18 +211,7 @@ int Run(int cycles, int frames, const std::string& only) {
     for (int cycle = 1; cycle <= cycles; ++cycle) {
         if (attach)
             Expect(setSystemProperties(host.direct3D, host.device, host.directDraw, 1, 1), 0, "SetSystemProperties");
-        for (int frame = 0; frame < frames; ++frame) {
-            Context context{library, host, texture, image, cycle, frame};
-            for (const Registered& family : families) {
-                try {
-                    family.run(context);
-                } catch (const hostsim::HostError& e) {
-                    throw hostsim::HostError(std::string(family.name) + ", cycle " + std::to_string(cycle) +
-                                             ", frame " + std::to_string(frame) + ": " + e.what());
-                }
-            }
-            scene->Render();
-        }
+        RunCycle(families, library, host, texture, image, *scene, cycle, frames);
         if (attach) Expect(removeSystemProperties(), 1, "RemoveSystemProperties");
         if (cycle == 1 || cycle % 20 == 0 || cycle == cycles) {
             Figures now = PrintFigures(cycle, host);
@@ -175,7 +231,12 @@ int Run(int cycles, int frames, const std::string& only) {
 }  // namespace
 
 int RegisterFamily(const char* name, Family run) {
-    Families().push_back({name, run});
+    Families().push_back({name, run, nullptr});
+    return static_cast<int>(Families().size());
+}
+
+int RegisterLevelFamily(const char* name, LevelFactory make) {
+    Families().push_back({name, nullptr, make});
     return static_cast<int>(Families().size());
 }
 
