@@ -269,7 +269,11 @@ protected:
             const bool emptyHandles = c == 1;
             const SweepResult& expected = secondIsHandle && emptyHandles ? expect.second : expect.first;
             g_call = std::string(phase) + ": " + entry.name + (emptyHandles ? " with empty-frame handles" : "");
+            const DWORD started = GetTickCount();
             StdcallResult got = CallStdcall(library->Address(entry.name.c_str()), arguments.For(entry, emptyHandles));
+            // A call that waits on something outside the process shows here.
+            if (GetTickCount() - started > 1000)
+                std::printf("%s took %lu ms\n", g_call.c_str(), static_cast<unsigned long>(GetTickCount() - started));
             std::string mismatch = Mismatch(entry, expected, got, *library);
             if (!mismatch.empty()) ADD_FAILURE() << g_call << " " << mismatch;
             ++calls;
