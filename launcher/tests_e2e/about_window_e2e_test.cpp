@@ -153,8 +153,7 @@ TEST(AboutWindow, OpenedAfreshItReadsTheFileAgainButNotWhileOpen) {
   for (const auto& closer : closers) {
     SCOPED_TRACE(closer.how);
     closer.close(app, about);
-    for (int i = 0; i < 100 && IsWindow(about); ++i) Sleep(20);
-    ASSERT_FALSE(IsWindow(about));
+    ASSERT_TRUE(e2e::WaitFor([&] { return !IsWindow(about); }, kWait));
     EXPECT_FALSE(app.WaitExit(0));  // only the About window closed
 
     const std::string text = "version " + std::to_string(++version) + "\r\n";
