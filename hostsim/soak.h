@@ -16,9 +16,6 @@
 // render target), and it is destroyed then, giving everything back as the
 // runtime does: each host record releases the surface it holds, whichever
 // command put it there. The surface count after a cycle is the count before it.
-//
-// DXT conversion and DDS loading get a Level family of their own
-// (soak_family_dxt.cpp) once they are built.
 #pragma once
 
 #include <cstdint>
