@@ -27,8 +27,8 @@
 // `fileName` (a path in the process's ANSI code page). The record's offset 12
 // names the new surface, which holds its creation reference; offset 16 is left
 // as it was. The replaced surface is released once, unless offset 16 still
-// names it: then the record's reference stays with it, so it lives as long as
-// offset 16 names it.
+// names it: then the record's reference stays with it, so offset 16 never
+// names freed memory, and goes only when the owner of offset 16 releases it.
 // Returns 0 on success, 1 when refused (handle 0, no frame 0, while detached,
 // a null name) or when the file cannot be loaded; then the texture is as it
 // was and every surface the reader made has been released.
