@@ -1,4 +1,4 @@
-#include "surfaces/inspection.h"
+#include "surfaces/surface_info.h"
 
 #include "core/host.h"
 #include "core/library_state.h"

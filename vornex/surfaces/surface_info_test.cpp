@@ -2,7 +2,7 @@
 // format, colour keys as formed and passed, mip counts, the walk to a level
 // with its references, the scaled copy, widths, and the enumeration records
 // with the once-only depth-buffer address.
-#include "surfaces/inspection.h"
+#include "surfaces/surface_info.h"
 
 #include <gtest/gtest.h>
 
