@@ -5,16 +5,6 @@
 namespace hostsim {
 namespace {
 
-DDSURFACEDESC2 Desc(DWORD flags, DWORD caps) {
-    DDSURFACEDESC2 desc;
-    std::memset(&desc, 0, sizeof desc);
-    desc.dwSize = sizeof desc;
-    desc.dwFlags = flags;
-    desc.ddsCaps.dwCaps = caps;
-    desc.ddpfPixelFormat.dwSize = sizeof(DDPIXELFORMAT);
-    return desc;
-}
-
 DDPIXELFORMAT Rgb(DWORD bits, DWORD r, DWORD g, DWORD b) {
     DDPIXELFORMAT f;
     std::memset(&f, 0, sizeof f);
@@ -48,7 +38,7 @@ IDirectDrawSurface7* CreateTexture(HostDevice& host, DWORD width, DWORD height, 
         flags |= DDSD_MIPMAPCOUNT;
         caps |= DDSCAPS_MIPMAP | DDSCAPS_COMPLEX;
     }
-    DDSURFACEDESC2 desc = Desc(flags, caps);
+    DDSURFACEDESC2 desc = SurfaceDesc(flags, caps);
     desc.dwWidth = width;
     desc.dwHeight = height;
     desc.dwMipMapCount = mipCount;
@@ -88,7 +78,7 @@ void FillRect(IDirectDrawSurface7* surface, const RECT* rect, DWORD raw) {
 }
 
 DWORD ReadRaw(IDirectDrawSurface7* surface, DWORD x, DWORD y) {
-    DDSURFACEDESC2 desc = Desc(0, 0);
+    DDSURFACEDESC2 desc = SurfaceDesc(0, 0);
     Check(surface->Lock(nullptr, &desc, DDLOCK_WAIT | DDLOCK_READONLY, nullptr), "Lock");
     const uint8_t* row = static_cast<const uint8_t*>(desc.lpSurface) + y * desc.lPitch;
     DWORD bytes = desc.ddpfPixelFormat.dwRGBBitCount / 8;

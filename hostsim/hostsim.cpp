@@ -139,16 +139,6 @@ HWND CreateHiddenWindow(DWORD width, DWORD height) {
     return window;
 }
 
-DDSURFACEDESC2 SurfaceDesc(DWORD flags, DWORD caps) {
-    DDSURFACEDESC2 desc;
-    std::memset(&desc, 0, sizeof desc);
-    desc.dwSize = sizeof desc;
-    desc.dwFlags = flags;
-    desc.ddsCaps.dwCaps = caps;
-    desc.ddpfPixelFormat.dwSize = sizeof(DDPIXELFORMAT);
-    return desc;
-}
-
 // Shift and width of a channel mask, for converting 8-bit channels.
 struct Channel {
     int shift = 0;
@@ -178,6 +168,16 @@ uint8_t Unpack(DWORD mask, DWORD pixel) {
 }
 
 }  // namespace
+
+DDSURFACEDESC2 SurfaceDesc(DWORD flags, DWORD caps) {
+    DDSURFACEDESC2 desc;
+    std::memset(&desc, 0, sizeof desc);
+    desc.dwSize = sizeof desc;
+    desc.dwFlags = flags;
+    desc.ddsCaps.dwCaps = caps;
+    desc.ddpfPixelFormat.dwSize = sizeof(DDPIXELFORMAT);
+    return desc;
+}
 
 HostDevice::HostDevice(DeviceOptions chosen) : options(chosen) {
     try {

@@ -113,6 +113,10 @@ std::vector<void*> SlotValues(const std::vector<void**>& slots);
 
 // ---------------------------------------------------------------- DirectX objects
 
+// A DDSURFACEDESC2 as DirectDraw wants it: zero, with its size, the pixel
+// format's size, and the given flags and caps.
+DDSURFACEDESC2 SurfaceDesc(DWORD flags, DWORD caps);
+
 struct DeviceOptions {
     DWORD width = 256;
     DWORD height = 256;
