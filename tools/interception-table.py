@@ -58,7 +58,8 @@ def walk(binary, offset, taken):
         path.append(f"{mnemonic} {operands}".strip())
         following = [a for a in code if a > address]
         next_address = min(following) if following else None
-        target = re.match(r"([0-9a-f]+)", operands)
+        # A stripped DLL has no symbols, and objdump then writes targets as 0x...
+        target = re.match(r"(?:0x)?([0-9a-f]+)", operands)
         if mnemonic.startswith("ret"):
             break
         if mnemonic == "jmp":
