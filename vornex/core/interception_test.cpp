@@ -52,11 +52,15 @@ const LockCase kLocks[] = {
 
 // The six lockable states, their neighbours and a few far ones; the states 32
 // and 256 above each (39 = 7 + 32, 393 = 137 + 256, ...), which a lookup that
-// keeps only the low bits of the state number would take for it; and the
-// ends of a 32-entry table.
+// keeps only the low bits of the state number would take for it; the ends of
+// a 32-entry table; and numbers that are negative as signed integers, which
+// a signed bound test would let into the table (0x80000007 and 0x8000001B
+// index the entries of ZENABLE and ALPHABLENDENABLE, 0xFFFFFFFF the word
+// before the table).
 const DWORD kProbeStates[] = {
     6,  7,  8,  13, 14, 15,  18,  19,  20,  21,  26,  27,  28,  136, 137, 138, 139, 0, 255, 0xFFFF,
     39, 46, 51, 52, 59, 169, 263, 270, 275, 276, 283, 393, 31, 32,  105,
+    0x80000007, 0x8000001B, 0xFFFFFFFF,
 };
 
 TEST_F(Interception, EachLockSwallowsExactlyItsStatesAndReportsSuccess) {

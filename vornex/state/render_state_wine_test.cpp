@@ -176,8 +176,17 @@ TEST_F(RenderStateCommands, AlphaTestRefReachesTheDeviceScaled) {
     float nearlyNext;  // 1.00784313...: times 255 just short of 257
     const uint32_t nearlyNextBits = 0x3F810101;
     std::memcpy(&nearlyNext, &nearlyNextBits, sizeof nearlyNext);
-    for (auto [ref, value] : std::vector<std::pair<float, DWORD>>{
-             {0.5f, 127}, {1.0f, 255}, {-3.0f, 0}, {0.25f, 63}, {1000.0f, 65025}, {nearlyNext, 256}}) {
+    // Values whose product with 255 truncates to 0 however far below 1/255
+    // they lie (the shift that scales them would reach 64 bits and more).
+    float twoToMinus47;
+    const uint32_t twoToMinus47Bits = 0x28000000;
+    std::memcpy(&twoToMinus47, &twoToMinus47Bits, sizeof twoToMinus47);
+    const std::vector<std::pair<float, DWORD>> cases = {
+        {0.5f, 127},   {1.0f, 255}, {-3.0f, 0},        {0.25f, 63}, {1000.0f, 65025}, {nearlyNext, 256},
+        {1e-20f, 0},   {1.0f, 255}, {twoToMinus47, 0}, {1.0f, 255}, {1.5e-33f, 0},    {1.0f, 255},
+        {1.18e-38f, 0},
+    };
+    for (auto [ref, value] : cases) {
         EXPECT_EQ(set(ref), 0);
         EXPECT_EQ(DeviceState(D3DRENDERSTATE_ALPHAREF), value) << "ref " << ref;
     }

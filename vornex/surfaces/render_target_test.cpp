@@ -18,6 +18,7 @@
 #include "core/device_control.h"
 #include "core/library_state.h"
 #include "surfaces/target_test_support.h"
+#include "testing/empty_handout.h"
 
 namespace {
 
@@ -598,6 +599,9 @@ TEST_F(RenderTargets, SupportsRenderTextureCreatesAndReleasesAProbe) {
     EXPECT_EQ(SupportsRenderTexture(), 0);
 }
 
+// Detached by RemoveSystemProperties, or after an attachment that failed:
+// either way no command may reach the device or DirectDraw (after a failed
+// attachment RestoreRenderTarget would hand Wine's device a null target).
 TEST_F(RenderTargets, WhileDetachedNothingReachesDirectX) {
     uint32_t freeRecord[3] = {0, 32, 32};
     ASSERT_EQ(RemoveSystemProperties(), 1);
@@ -615,12 +619,36 @@ TEST_F(RenderTargets, WhileDetachedNothingReachesDirectX) {
         {"GetRenderTarget", [] { return GetRenderTarget() == nullptr ? 0 : 1; }, 0},
         {"SupportsRenderTexture", [] { return SupportsRenderTexture(); }, -1},
     };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.what);
-        dx->log.Clear();
-        EXPECT_EQ(row.call(), row.result);
-        for (const auto& call : dx->log.All())
-            EXPECT_EQ(call.object, old->object()) << "only the texture's own surface is read";
+    // The ways to be detached: after RemoveSystemProperties, then after
+    // attachments failing at each step.
+    const struct {
+        const char* how;
+        std::function<int32_t()> attach;
+        HRESULT result;
+    } ways[] = {
+        {"detached", nullptr, 0},
+        {"GetCaps failed", [&] { dx->device->Fail("GetCaps", DDERR_GENERIC); return Attach(); }, DDERR_GENERIC},
+        {"GetRenderTarget failed", [&] { dx->device->Fail("GetRenderTarget", DDERR_NOTFOUND); return Attach(); },
+         DDERR_NOTFOUND},
+        {"GetRenderTarget handed out nothing",
+         [&] {
+             vx::testing::SlotReplaced noTarget(dx->device->table().GetRenderTarget,
+                                                &vx::testing::NoRenderTargetButSuccess);
+             return Attach();
+         },
+         DDERR_INVALIDOBJECT},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.how);
+        if (way.attach) ASSERT_EQ(way.attach(), way.result);
+        for (const auto& row : rows) {
+            SCOPED_TRACE(row.what);
+            dx->log.Clear();
+            EXPECT_EQ(row.call(), row.result);
+            for (const auto& call : dx->log.All())
+                EXPECT_EQ(call.object, old->object())
+                    << "only the texture's own surface is read, not " << ::testing::PrintToString(call);
+        }
     }
     EXPECT_EQ(Made(), 0u);
     EXPECT_EQ(freeRecord[0], 0u);

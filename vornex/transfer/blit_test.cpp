@@ -18,6 +18,7 @@
 #include "core/attach.h"
 #include "core/library_state.h"
 #include "testing/attached_double.h"
+#include "testing/empty_handout.h"
 #include "testing/host_records.h"
 #include "transfer/rect_test_support.h"
 #include "transfer/gdi.h"
@@ -291,11 +292,6 @@ TEST_F(Blits, DrawImage2BlitsTheWholeFrameToTheTopLeftWithTheSourceKey) {
     EXPECT_EQ(dx->renderTarget->refs(), refs);
 }
 
-HRESULT VX_STDCALL NoTargetButSuccess(IDirect3DDevice7*, IDirectDrawSurface7** out) {
-    *out = nullptr;
-    return DD_OK;
-}
-
 // Without a render target to blit onto, and without a device at all.
 TEST_F(Blits, TheRenderTargetCopiesRefuseWhenThereIsNoTargetOrNoDevice) {
     SurfaceDouble* from = Texture(16);
@@ -308,13 +304,13 @@ TEST_F(Blits, TheRenderTargetCopiesRefuseWhenThereIsNoTargetOrNoDevice) {
     EXPECT_EQ(DrawImage2(h, 0, 0, 0), DDERR_GENERIC);
     EXPECT_EQ(dx->log.Count("BltFast"), 0);
 
-    // GetRenderTarget reporting success but handing out nothing.
-    auto& slot = dx->device->table().GetRenderTarget;
-    auto original = slot;
-    slot = &NoTargetButSuccess;
-    EXPECT_EQ(BackbufferBlitFast(h, 0, 0, 4, 4, 0, 0, 0, 0, 0), DDERR_INVALIDOBJECT);
-    EXPECT_EQ(DrawImage2(h, 0, 0, 0), DDERR_INVALIDOBJECT);
-    slot = original;
+    {
+        // GetRenderTarget reporting success but handing out nothing.
+        vx::testing::SlotReplaced noTarget(dx->device->table().GetRenderTarget,
+                                           &vx::testing::NoRenderTargetButSuccess);
+        EXPECT_EQ(BackbufferBlitFast(h, 0, 0, 4, 4, 0, 0, 0, 0, 0), DDERR_INVALIDOBJECT);
+        EXPECT_EQ(DrawImage2(h, 0, 0, 0), DDERR_INVALIDOBJECT);
+    }
 
     ASSERT_EQ(RemoveSystemProperties(), 1);
     dx->log.Clear();
