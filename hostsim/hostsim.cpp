@@ -37,6 +37,14 @@ bool IsWritableProtection(DWORD protection) {
     }
 }
 
+void WriteTableSlot(void** slot, void* value) {
+    DWORD old = 0;
+    if (!VirtualProtect(slot, sizeof(void*), PAGE_READWRITE, &old)) throw HostError("VirtualProtect of a slot failed");
+    *slot = value;
+    DWORD ignored = 0;
+    VirtualProtect(slot, sizeof(void*), old, &ignored);
+}
+
 // ---------------------------------------------------------------- Library
 
 Library::Library(const std::string& path) : path_(path) {

@@ -44,6 +44,27 @@ inline void* TableSlot(const void* object, int slot) { return MethodTable(object
 DWORD PageProtection(const void* address);
 bool IsWritableProtection(DWORD protection);
 
+// Writes a method-table slot as another program in the process would: the
+// page made writable for the write, its protection given back (Wine keeps its
+// tables read-only). Throws HostError when the page cannot be made writable.
+void WriteTableSlot(void** slot, void* value);
+
+// `replacement` in a method-table slot while the object lives, then what the
+// slot held before: a method of a real object made to answer otherwise for a
+// test (all of Wine's objects of a kind share their table).
+class ReplacedSlot {
+public:
+    ReplacedSlot(void** slot, void* replacement) : slot_(slot), original_(*slot) { WriteTableSlot(slot, replacement); }
+    ~ReplacedSlot() { WriteTableSlot(slot_, original_); }
+    ReplacedSlot(const ReplacedSlot&) = delete;
+    ReplacedSlot& operator=(const ReplacedSlot&) = delete;
+    void* original() const { return original_; }
+
+private:
+    void** slot_;
+    void* original_;
+};
+
 // ---------------------------------------------------------------- the DLL
 
 // A DLL loaded as the host runtime loads it. Exports are bound by decorated

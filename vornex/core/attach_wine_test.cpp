@@ -242,13 +242,7 @@ struct OverlayOf {
         ++calls;
         return found(device, state, value);
     }
-    static void Write(void** slot, void* value) {
-        DWORD old = 0;
-        ASSERT_TRUE(VirtualProtect(slot, sizeof(void*), PAGE_READWRITE, &old));
-        *slot = value;
-        DWORD ignored = 0;
-        ASSERT_TRUE(VirtualProtect(slot, sizeof(void*), old, &ignored));
-    }
+    static void Write(void** slot, void* value) { WriteTableSlot(slot, value); }
     // Hooks `slot`, remembering what it held.
     static void Hook(void** slot) {
         found = reinterpret_cast<SetRenderStateMethod>(*slot);
@@ -419,26 +413,54 @@ TEST_P(HandmadeTables, ArePatchedAndRestoredWithTheirPageProtectionKept) {
     EXPECT_EQ(made.renderTargetReferences(), 1u);
 }
 
+// Whichever step fails, nothing is patched, stored or kept, and the exports
+// answer as detached without reaching the objects: a hand-made slot that is
+// not implemented (SetRenderTarget, which RestoreRenderTarget would call with
+// a null surface) aborts the program.
 TEST_P(HandmadeTables, AFailedAttachmentWithdrawsTheInterceptorsAndStaysDetached) {
+    using WordFn = int32_t(__stdcall*)();
+    using SetStateFn = int32_t(__stdcall*)(uint32_t renderState, uint32_t value);
+    const struct {
+        const char* name;
+        int32_t detached;
+    } exports[] = {
+        {"_DisableZBuffer@0", int32_t(0x88760082)},     {"_GetSrcBlendMode@0", int32_t(0x88760082)},
+        {"_RestoreRenderTarget@0", int32_t(0x88760082)}, {"_GetRenderTarget@0", 0},
+        {"_SupportsBumpMapping@0", -1},                  {"_GetStencilBitDepth@0", -1},
+        {"_RemoveSystemProperties@0", 0},
+    };
     struct Case {
         const char* failing;
-        bool caps;
+        HRESULT caps, renderTarget;
+        bool renderTargetMissing;
         HRESULT result;
-    } cases[] = {{"GetCaps", true, DDERR_GENERIC}, {"GetRenderTarget", false, DDERR_INVALIDOBJECT}};
+    } cases[] = {
+        {"GetCaps", DDERR_GENERIC, D3D_OK, false, DDERR_GENERIC},
+        {"GetRenderTarget", D3D_OK, DDERR_INVALIDOBJECT, false, DDERR_INVALIDOBJECT},
+        {"GetRenderTarget handing out nothing", D3D_OK, D3D_OK, true, DDERR_INVALIDOBJECT},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.failing);
-        made.getCapsResult = c.caps ? c.result : D3D_OK;
-        made.getRenderTargetResult = c.caps ? D3D_OK : c.result;
+        made.getCapsResult = c.caps;
+        made.getRenderTargetResult = c.renderTarget;
+        made.renderTargetMissing = c.renderTargetMissing;
         EXPECT_EQ(Attach(), c.result);
         EXPECT_EQ(SlotValues(slots), originals);
         EXPECT_EQ(PageProtection(made.page()), GetParam());
         EXPECT_EQ(made.renderTargetReferences(), 1u);
-        EXPECT_EQ(Api().RemoveSystemProperties(), 0);
+
+        const auto deviceCalls = made.deviceCalls;
+        const auto directDrawCalls = made.directDrawCalls;
+        for (const auto& e : exports) EXPECT_EQ(Dll().Bind<WordFn>(e.name)(), e.detached) << e.name;
+        EXPECT_EQ(Dll().Bind<SetStateFn>("_SetRenderState@8")(D3DRENDERSTATE_ZENABLE, 0), int32_t(0x88760082));
+        EXPECT_EQ(made.deviceCalls, deviceCalls) << "a detached export called the device";
+        EXPECT_EQ(made.directDrawCalls, directDrawCalls) << "a detached export called DirectDraw";
     }
     // Nothing was left behind: the next attachment saves the objects' own
     // methods, so detaching gives exactly those back.
     made.getCapsResult = D3D_OK;
     made.getRenderTargetResult = D3D_OK;
+    made.renderTargetMissing = false;
     ASSERT_EQ(Attach(), 0);
     ASSERT_EQ(Api().RemoveSystemProperties(), 1);
     EXPECT_EQ(SlotValues(slots), originals);

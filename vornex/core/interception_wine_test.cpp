@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "handmade.h"
 #include "hostsim.h"
 #include "testing/stdcall_probe.h"
 
@@ -119,6 +120,57 @@ TEST_F(Interception, LocksHoldAgainstTheHostsOwnCallsAndTheLibrarysCommands) {
             EXPECT_EQ(RenderState(s), c.attempted) << "state " << s << " still locked after " << c.unlock;
         }
     }
+}
+
+// State numbers that are negative as signed integers are no lockable states:
+// under every lock, and under all of them at once, each reaches the device's
+// own method with its value, from the host's call of the slot and from the
+// library's SetRenderState. The interceptor's bound test of the table of
+// states below 32 must be unsigned: a signed one takes 0x80000007 and
+// 0x8000001B for the entries of ZENABLE and ALPHABLENDENABLE and reads the
+// word before the table for 0xFFFFFFFF. The hand-made device records every
+// call whatever the number (Wine's own keeps to its states); one shielded
+// state per lock shows the lock in force.
+TEST(InterceptionOfHandmadeObjects, StateNumbersNegativeAsSignedReachTheDeviceUnderEveryLock) {
+    Library library(Library::BesideProgram("vornex.dll"));
+    Vornex vornex(library);
+    Handmade made(PAGE_READONLY);
+    ASSERT_EQ(vornex.SetSystemProperties(made.direct3D(), made.device(), made.directDraw(), 1, 1), 0);
+    auto setRenderState = library.Bind<SetStateFn>("_SetRenderState@8");
+    const struct {
+        std::vector<std::string> locks;
+        DWORD shielded;
+    } cases[] = {
+        {{"ZBuffer"}, D3DRENDERSTATE_ZENABLE},
+        {{"ZWrites"}, D3DRENDERSTATE_ZWRITEENABLE},
+        {{"Blend"}, D3DRENDERSTATE_DESTBLEND},
+        {{"AlphaBlending"}, D3DRENDERSTATE_ALPHABLENDENABLE},
+        {{"Lights"}, D3DRENDERSTATE_LIGHTING},
+        {{"ZBuffer", "ZWrites", "Blend", "AlphaBlending", "Lights"}, D3DRENDERSTATE_SRCBLEND},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locks.size() == 1 ? c.locks[0] : "all locks");
+        for (const std::string& lock : c.locks) library.Bind<FlagFn>(("_Lock" + lock + "@0").c_str())();
+        int calls = made.deviceCalls[20];
+        EXPECT_EQ(made.device()->SetRenderState(static_cast<D3DRENDERSTATETYPE>(c.shielded), 1), D3D_OK);
+        EXPECT_EQ(made.deviceCalls[20], calls) << "the lock is not in force";
+        DWORD value = 0x1000;
+        for (DWORD renderState : {0x80000007u, 0x8000001Bu, 0xFFFFFFFFu}) {
+            for (bool host : {true, false}) {
+                SCOPED_TRACE(host ? "the host's call" : "SetRenderState");
+                calls = made.deviceCalls[20];
+                ++value;
+                EXPECT_EQ(host ? made.device()->SetRenderState(static_cast<D3DRENDERSTATETYPE>(renderState), value)
+                               : setRenderState(renderState, value),
+                          D3D_OK);
+                EXPECT_EQ(made.deviceCalls[20], calls + 1) << "state " << Hex(renderState) << " swallowed";
+                EXPECT_EQ(made.lastRenderState, renderState);
+                EXPECT_EQ(made.lastRenderStateValue, value);
+            }
+        }
+        for (const std::string& lock : c.locks) library.Bind<FlagFn>(("_Unlock" + lock + "@0").c_str())();
+    }
+    EXPECT_EQ(vornex.RemoveSystemProperties(), 1);
 }
 
 // The interceptors of vornex.dll called through their slots as the runtime

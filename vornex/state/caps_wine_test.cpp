@@ -189,6 +189,26 @@ TEST_F(CapsQueries, StencilDepthComesFromTheCurrentRenderTargetsDepthBuffer) {
     EXPECT_EQ(stencilBits(), 0);
 }
 
+// A GetAttachedSurface that reports success and hands out no depth buffer
+// (the surfaces' table is shared, so the render target's slot stands for
+// every surface while the query runs): the query has no description to read.
+HRESULT __stdcall NoDepthButSuccess(IDirectDrawSurface7*, DDSCAPS2*, IDirectDrawSurface7** out) {
+    *out = nullptr;
+    return DD_OK;
+}
+
+TEST_F(CapsQueries, StencilDepthOfADepthBufferReportedButNotHandedOutIsMinusOne) {
+    auto stencilBits = Bind<QueryFn>("_GetStencilBitDepth@0");
+    const ULONG refs = hostsim::RefCount(host->renderTarget);
+    {
+        hostsim::ReplacedSlot noDepth(hostsim::MethodTable(host->renderTarget) + 12,
+                                      reinterpret_cast<void*>(&NoDepthButSuccess));
+        EXPECT_EQ(stencilBits(), -1);
+    }
+    EXPECT_EQ(hostsim::RefCount(host->renderTarget), refs);
+    EXPECT_EQ(stencilBits(), 0) << "the D16 buffer once GetAttachedSurface hands it out again";
+}
+
 TEST_F(CapsQueries, RenderTargetsOwnFormatHasNoStencilBits) {
     auto stencilBits = Bind<QueryFn>("_StencilBufferBitDepth@0");
     ULONG refs = hostsim::RefCount(host->renderTarget);
