@@ -767,6 +767,7 @@ TEST_F(Attachment, WhenNoMoreStrandedTablesCanBeKeptANewTableIsRefused) {
     const auto freshDevice = fresh.device->table();
     EXPECT_EQ(attach(fresh), E_FAIL);
     EXPECT_EQ(state.attached, 0u);
+    EXPECT_EQ(state.device, nullptr) << "a refused table's device stored";
     EXPECT_EQ(std::memcmp(&fresh.device->table(), &freshDevice, sizeof freshDevice), 0) << "a slot was patched";
     EXPECT_EQ(RemoveSystemProperties(), 0);
 
