@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "dds_files.h"
 #include "hostsim.h"
+#include "testing/dds_files.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "attached_host.h"
-#include "dds_files.h"
+#include "testing/dds_files.h"
 
 namespace {
 

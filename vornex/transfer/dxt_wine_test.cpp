@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "attached_host.h"
-#include "dxt_decode.h"
+#include "testing/dxt_decode.h"
 
 namespace {
 
