@@ -25,7 +25,6 @@
 namespace {
 
 using namespace hostsim;
-using LoadFn = int32_t(__stdcall*)(uint32_t texture, const char* fileName);
 
 double Now() {
     static LARGE_INTEGER frequency = [] {
@@ -89,7 +88,7 @@ int main(int argc, char** argv) {
 
         Library library(Library::BesideProgram("vornex.dll"));
         Vornex vornex(library);
-        auto LoadDDS = library.Bind<LoadFn>("_LoadDDS@8");
+        auto LoadDDS = library.Bind(HOST_EXPORT(LoadDDS));
         HostDevice host;
         if (vornex.SetSystemProperties(host.direct3D, host.device, host.directDraw, 1, 1) != 0)
             throw HostError("SetSystemProperties failed");
