@@ -39,10 +39,10 @@ protected:
         for (const std::string& leak : host->Release()) ADD_FAILURE() << leak;
     }
 
-    // The export `decorated`, typed as the host runtime declares it.
+    // An export typed by its header: Bind(HOST_EXPORT(SetRenderState)).
     template <class Function>
-    Function Bind(const char* decorated) const {
-        return library->Bind<Function>(decorated);
+    Function Bind(const hostsim::Export<Function>& e) const {
+        return library->Bind(e);
     }
 
     std::unique_ptr<hostsim::Library> library;

@@ -268,8 +268,8 @@ protected:
         expectedCount = kVornexExports.size();
         TakePart();
         library = std::make_unique<Library>(Library::BesideProgram("vornex.dll"));
-        setSystemProperties = library->Bind<decltype(setSystemProperties)>("_SetSystemProperties@20");
-        removeSystemProperties = library->Bind<decltype(removeSystemProperties)>("_RemoveSystemProperties@0");
+        setSystemProperties = library->Bind(HOST_EXPORT(SetSystemProperties));
+        removeSystemProperties = library->Bind(HOST_EXPORT(RemoveSystemProperties));
         previousFilter = SetUnhandledExceptionFilter(ReportCrash);
     }
     void TearDown() override { SetUnhandledExceptionFilter(previousFilter); }
@@ -368,9 +368,8 @@ protected:
 
     std::vector<SweepEntry> entries;
     std::unique_ptr<Library> library;
-    int32_t(__stdcall* setSystemProperties)(IDirect3D7*, IDirect3DDevice7*, IDirectDraw7*, uint32_t, uint32_t) =
-        nullptr;
-    int32_t(__stdcall* removeSystemProperties)() = nullptr;
+    decltype(&::SetSystemProperties) setSystemProperties = nullptr;
+    decltype(&::RemoveSystemProperties) removeSystemProperties = nullptr;
     LPTOP_LEVEL_EXCEPTION_FILTER previousFilter = nullptr;
     SweepArguments arguments;
     int calls = 0;

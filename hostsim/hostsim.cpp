@@ -92,10 +92,10 @@ const std::vector<std::string> kVornexExports = {
 };
 
 Vornex::Vornex(const Library& library)
-    : SetSystemProperties(library.Bind<decltype(SetSystemProperties)>("_SetSystemProperties@20")),
-      RemoveSystemProperties(library.Bind<decltype(RemoveSystemProperties)>("_RemoveSystemProperties@0")),
-      MyLastError(library.Bind<decltype(MyLastError)>("_MyLastError@0")),
-      GetIDirectDrawSurface(library.Bind<decltype(GetIDirectDrawSurface)>("_GetIDirectDrawSurface@8")) {}
+    : SetSystemProperties(library.Bind(HOST_EXPORT(SetSystemProperties))),
+      RemoveSystemProperties(library.Bind(HOST_EXPORT(RemoveSystemProperties))),
+      MyLastError(library.Bind(HOST_EXPORT(MyLastError))),
+      GetIDirectDrawSurface(library.Bind(HOST_EXPORT(GetIDirectDrawSurface))) {}
 
 // ---------------------------------------------------------------- intercepted slots
 

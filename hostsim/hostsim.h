@@ -16,9 +16,15 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <ostream>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <vector>
+
+// The one declaration of every export: the headers games include.
+#include "pellam.h"
+#include "vornex.h"
 
 namespace hostsim {
 
@@ -65,6 +71,50 @@ private:
     void* original_;
 };
 
+// ---------------------------------------------------------------- typed exports
+
+// An export of vornex.dll or pellam.dll typed by its declaration in vornex.h
+// or pellam.h: HOST_EXPORT(SetRenderState) names SetRenderState with the
+// type of its declaration, and Library::Bind binds it by the decorated name
+// that type gives (_SetRenderState@8, 8 the bytes of its arguments on the
+// stack). No binder declares an export's type itself, so a changed
+// declaration fails to compile at every call that no longer fits it.
+template <class Function>
+struct Export;
+
+template <class Result, class... Arguments>
+struct Export<Result(__stdcall*)(Arguments...)> {
+    using Pointer = Result(__stdcall*)(Arguments...);
+    // Every argument rounded up to a 32-bit stack slot, as stdcall passes it.
+    static constexpr unsigned kArgumentBytes = (0u + ... + unsigned((sizeof(Arguments) + 3) / 4 * 4));
+
+    const char* name;  // undecorated, as the header declares it
+
+    std::string Decorated() const { return "_" + std::string(name) + "@" + std::to_string(kArgumentBytes); }
+    friend std::ostream& operator<<(std::ostream& out, const Export& e) { return out << e.Decorated(); }
+};
+
+template <class Argument>
+using ArgumentWord = uint32_t;
+// A result as it comes back: an integer or a pointer in eax, read as the
+// word it is; a float on the x87 stack and no result stay as they are.
+template <class Result>
+using ResultWord = std::conditional_t<std::is_void_v<Result> || std::is_floating_point_v<Result>, Result, uint32_t>;
+
+// The same export with every argument passed, and an integer or pointer
+// result read, as the 32-bit word it travels as: for a test that needs a
+// float's exact bit pattern on the stack (a float argument may pass through
+// the x87 stack, which quiets a signalling NaN), and for a table whose rows
+// hold exports that differ only in such types (int32_t or uint32_t). Its
+// number of arguments still comes from the declaration.
+template <class Result, class... Arguments>
+Export<ResultWord<Result>(__stdcall*)(ArgumentWord<Arguments>...)> AsWords(
+    const Export<Result(__stdcall*)(Arguments...)>& e) {
+    static_assert(((sizeof(Arguments) == 4) && ...), "every argument one 32-bit word");
+    static_assert(sizeof(std::conditional_t<std::is_void_v<Result>, uint32_t, Result>) == 4, "a 32-bit result");
+    return {e.name};
+}
+
 // ---------------------------------------------------------------- the DLL
 
 // A DLL loaded as the host runtime loads it. Exports are bound by decorated
@@ -82,9 +132,10 @@ public:
 
     // The entry point named `decorated` (for example "_SetRenderState@8").
     void* Address(const char* decorated) const;
+    // An export typed by its header: Bind(HOST_EXPORT(SetRenderState)).
     template <class Function>
-    Function Bind(const char* decorated) const {
-        return reinterpret_cast<Function>(Address(decorated));
+    Function Bind(const Export<Function>& e) const {
+        return reinterpret_cast<Function>(Address(e.Decorated().c_str()));
     }
     // Null when the name is not exported (for checks that a name is absent).
     void* Find(const char* name) const;
@@ -107,10 +158,10 @@ private:
 struct Vornex {
     explicit Vornex(const Library& library);
 
-    int32_t(__stdcall* SetSystemProperties)(IDirect3D7*, IDirect3DDevice7*, IDirectDraw7*, uint32_t, uint32_t);
-    int32_t(__stdcall* RemoveSystemProperties)();
-    int32_t(__stdcall* MyLastError)();
-    IDirectDrawSurface7*(__stdcall* GetIDirectDrawSurface)(uint32_t texture, uint32_t frame);
+    decltype(&::SetSystemProperties) SetSystemProperties;
+    decltype(&::RemoveSystemProperties) RemoveSystemProperties;
+    decltype(&::MyLastError) MyLastError;
+    decltype(&::GetIDirectDrawSurface) GetIDirectDrawSurface;
 };
 
 // Every decorated name in vornex/exports.txt, for checks that bind all of them.
@@ -286,3 +337,12 @@ void RenderFrame(HostDevice& host, DWORD background, const std::vector<Vertex>& 
 void WriteBmp(IDirectDrawSurface7* surface, const std::string& path);
 
 }  // namespace hostsim
+
+// The export `name` of vornex.h or pellam.h, typed by its declaration
+// (hostsim::Export); HOST_EXPORT_TYPE(name) is its type, for a table whose
+// rows hold exports declared alike.
+#define HOST_EXPORT(name) (::hostsim::Export<decltype(&::name)>{#name})
+#define HOST_EXPORT_TYPE(name) ::hostsim::Export<decltype(&::name)>
+// The same in words (hostsim::AsWords), and the type of that.
+#define HOST_WORDS(name) (::hostsim::AsWords(HOST_EXPORT(name)))
+#define HOST_WORDS_TYPE(name) decltype(HOST_WORDS(name))

@@ -18,13 +18,8 @@ namespace {
 
 using namespace hostsim;
 
-using FlagFn = void(__stdcall*)();
-using SetBumpInfoFn = void(__stdcall*)(float m00, float m10, float m01, float m11, float lScale, float lOffset,
-                                       uint32_t luminance);
-using RecordFn = IDirectDrawSurface7*(__stdcall*)(uint32_t texture);
-using CountFn = int32_t(__stdcall*)();
-using EntryFn = uint32_t(__stdcall*)(int32_t position);
-using SetStateFn = int32_t(__stdcall*)(uint32_t renderState, uint32_t value);
+// A command without arguments or result, as LockZBuffer is.
+using Command = HOST_EXPORT_TYPE(LockZBuffer);
 
 uint32_t Bits(float value) {
     uint32_t bits;
@@ -52,7 +47,7 @@ protected:
         library.reset();
     }
 
-    void Call(const char* decorated) { library->Bind<FlagFn>(decorated)(); }
+    void Call(const Command& command) { library->Bind(command)(); }
 
     DWORD RenderState(DWORD renderState) {
         DWORD value = 0xDEADBEEF;
@@ -80,8 +75,8 @@ protected:
 // Each lock, the states it shields with two values the device accepts, and a
 // neighbouring state it must leave alone.
 struct LockCase {
-    const char* lock;
-    const char* unlock;
+    Command lock;
+    Command unlock;
     std::vector<DWORD> shielded;
     DWORD before, attempted;
     DWORD neighbour;
@@ -89,20 +84,20 @@ struct LockCase {
 };
 
 const LockCase kLockCases[] = {
-    {"_LockZBuffer@0", "_UnlockZBuffer@0", {D3DRENDERSTATE_ZENABLE}, D3DZB_TRUE, D3DZB_FALSE,
+    {HOST_EXPORT(LockZBuffer), HOST_EXPORT(UnlockZBuffer), {D3DRENDERSTATE_ZENABLE}, D3DZB_TRUE, D3DZB_FALSE,
      D3DRENDERSTATE_ZFUNC, D3DCMP_GREATER},
-    {"_LockZWrites@0", "_UnlockZWrites@0", {D3DRENDERSTATE_ZWRITEENABLE}, TRUE, FALSE, D3DRENDERSTATE_ZENABLE,
-     D3DZB_FALSE},
-    {"_LockBlend@0", "_UnlockBlend@0", {D3DRENDERSTATE_SRCBLEND, D3DRENDERSTATE_DESTBLEND}, D3DBLEND_ONE,
-     D3DBLEND_SRCALPHA, D3DRENDERSTATE_ALPHABLENDENABLE, TRUE},
-    {"_LockAlphaBlending@0", "_UnlockAlphaBlending@0", {D3DRENDERSTATE_ALPHABLENDENABLE}, FALSE, TRUE,
+    {HOST_EXPORT(LockZWrites), HOST_EXPORT(UnlockZWrites), {D3DRENDERSTATE_ZWRITEENABLE}, TRUE, FALSE,
+     D3DRENDERSTATE_ZENABLE, D3DZB_FALSE},
+    {HOST_EXPORT(LockBlend), HOST_EXPORT(UnlockBlend), {D3DRENDERSTATE_SRCBLEND, D3DRENDERSTATE_DESTBLEND},
+     D3DBLEND_ONE, D3DBLEND_SRCALPHA, D3DRENDERSTATE_ALPHABLENDENABLE, TRUE},
+    {HOST_EXPORT(LockAlphaBlending), HOST_EXPORT(UnlockAlphaBlending), {D3DRENDERSTATE_ALPHABLENDENABLE}, FALSE, TRUE,
      D3DRENDERSTATE_SRCBLEND, D3DBLEND_INVSRCALPHA},
-    {"_LockLights@0", "_UnlockLights@0", {D3DRENDERSTATE_LIGHTING}, TRUE, FALSE, D3DRENDERSTATE_AMBIENT,
+    {HOST_EXPORT(LockLights), HOST_EXPORT(UnlockLights), {D3DRENDERSTATE_LIGHTING}, TRUE, FALSE, D3DRENDERSTATE_AMBIENT,
      0xFF336699},
 };
 
 TEST_F(Interception, LocksHoldAgainstTheHostsOwnCallsAndTheLibrarysCommands) {
-    auto setRenderState = library->Bind<SetStateFn>("_SetRenderState@8");
+    auto setRenderState = library->Bind(HOST_EXPORT(SetRenderState));
     for (const LockCase& c : kLockCases) {
         SCOPED_TRACE(c.lock);
         for (DWORD s : c.shielded) ASSERT_EQ(HostSetRenderState(s, c.before), D3D_OK);
@@ -180,29 +175,35 @@ TEST_F(Interception, EachWayThroughTheInterceptorsReturnsToItsCallerWithTheStack
     const uint32_t dev = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(host->device));
     struct Case {
         const char* name;
-        const char* lock;  // held during the call, or null
-        bool stage;        // SetTextureStageState, else SetRenderState
+        Command lock, unlock;  // held during the call, or {nullptr}
+        bool stage;            // SetTextureStageState, else SetRenderState
         std::vector<uint32_t> args;
         bool reaches;  // whether the device's state changes
     };
+    const Command none{nullptr};
     const Case cases[] = {
-        {"render state, no lock", nullptr, false, {dev, D3DRENDERSTATE_FOGENABLE, TRUE}, true},
-        {"render state, another one locked", "ZBuffer", false, {dev, D3DRENDERSTATE_ZFUNC, D3DCMP_GREATER}, true},
-        {"render state, above 31, lights locked", "Lights", false, {dev, D3DRENDERSTATE_AMBIENT, 0xFF112233}, true},
-        {"render state, locked", "Blend", false, {dev, D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA}, false},
-        {"render state, lighting locked", "Lights", false, {dev, D3DRENDERSTATE_LIGHTING, FALSE}, false},
-        {"stage state, nothing to follow", nullptr, true, {dev, 0, D3DTSS_COLOROP, D3DTOP_ADD}, true},
-        {"stage state, a lock held", "ZBuffer", true, {dev, 2, D3DTSS_ALPHAOP, D3DTOP_ADD}, true},
+        {"render state, no lock", none, none, false, {dev, D3DRENDERSTATE_FOGENABLE, TRUE}, true},
+        {"render state, another one locked", HOST_EXPORT(LockZBuffer), HOST_EXPORT(UnlockZBuffer), false,
+         {dev, D3DRENDERSTATE_ZFUNC, D3DCMP_GREATER}, true},
+        {"render state, above 31, lights locked", HOST_EXPORT(LockLights), HOST_EXPORT(UnlockLights), false,
+         {dev, D3DRENDERSTATE_AMBIENT, 0xFF112233}, true},
+        {"render state, locked", HOST_EXPORT(LockBlend), HOST_EXPORT(UnlockBlend), false,
+         {dev, D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA}, false},
+        {"render state, lighting locked", HOST_EXPORT(LockLights), HOST_EXPORT(UnlockLights), false,
+         {dev, D3DRENDERSTATE_LIGHTING, FALSE}, false},
+        {"stage state, nothing to follow", none, none, true, {dev, 0, D3DTSS_COLOROP, D3DTOP_ADD}, true},
+        {"stage state, a lock held", HOST_EXPORT(LockZBuffer), HOST_EXPORT(UnlockZBuffer), true,
+         {dev, 2, D3DTSS_ALPHAOP, D3DTOP_ADD}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const DWORD before = c.stage ? StageState(c.args[1], c.args[2]) : RenderState(c.args[1]);
         ASSERT_NE(before, c.args.back()) << "pick a value the state does not hold yet";
-        if (c.lock) Call((std::string("_Lock") + c.lock + "@0").c_str());
+        if (c.lock.name) Call(c.lock);
         int32_t moved = -1;
         EXPECT_EQ(vx::testing::CallStdcall(TableSlot(host->device, c.stage ? 37 : 20), c.args, &moved), D3D_OK);
         EXPECT_EQ(moved, 0) << "stack pointer off by " << moved << " bytes";
-        if (c.lock) Call((std::string("_Unlock") + c.lock + "@0").c_str());
+        if (c.unlock.name) Call(c.unlock);
         const DWORD after = c.stage ? StageState(c.args[1], c.args[2]) : RenderState(c.args[1]);
         EXPECT_EQ(after, c.reaches ? c.args.back() : before);
     }
@@ -210,7 +211,7 @@ TEST_F(Interception, EachWayThroughTheInterceptorsReturnsToItsCallerWithTheStack
 
 TEST_F(Interception, LockedLightingStillLetsLightsBeSwitched) {
     ASSERT_EQ(HostSetRenderState(D3DRENDERSTATE_LIGHTING, FALSE), D3D_OK);
-    Call("_LockLights@0");
+    Call(HOST_EXPORT(LockLights));
     D3DLIGHT7 light{};
     light.dltType = D3DLIGHT_DIRECTIONAL;
     light.dcvDiffuse.r = light.dcvDiffuse.g = light.dcvDiffuse.b = 1.0f;
@@ -222,7 +223,7 @@ TEST_F(Interception, LockedLightingStillLetsLightsBeSwitched) {
     EXPECT_TRUE(enabled);
     EXPECT_EQ(HostSetRenderState(D3DRENDERSTATE_LIGHTING, TRUE), D3D_OK);
     EXPECT_EQ(RenderState(D3DRENDERSTATE_LIGHTING), DWORD(FALSE));
-    Call("_UnlockLights@0");
+    Call(HOST_EXPORT(UnlockLights));
 }
 
 TEST_F(Interception, LockedMultiplyTransformLeavesTheWorldMatrix) {
@@ -232,20 +233,20 @@ TEST_F(Interception, LockedMultiplyTransformLeavesTheWorldMatrix) {
     D3DMATRIX by{};
     by._11 = by._22 = by._33 = by._44 = 3.0f;
 
-    Call("_LockMultiplyTransform@0");
+    Call(HOST_EXPORT(LockMultiplyTransform));
     EXPECT_EQ(host->device->MultiplyTransform(D3DTRANSFORMSTATE_WORLD, &by), D3D_OK);
     D3DMATRIX now{};
     ASSERT_EQ(host->device->GetTransform(D3DTRANSFORMSTATE_WORLD, &now), D3D_OK);
     EXPECT_EQ(now._11, 2.0f);
 
-    Call("_UnLockMultiplyTransform@0");
+    Call(HOST_EXPORT(UnLockMultiplyTransform));
     EXPECT_EQ(host->device->MultiplyTransform(D3DTRANSFORMSTATE_WORLD, &by), D3D_OK);
     ASSERT_EQ(host->device->GetTransform(D3DTRANSFORMSTATE_WORLD, &now), D3D_OK);
     EXPECT_EQ(now._11, 6.0f);
 }
 
 TEST_F(Interception, BumpSetUpFollowsTheHostsStage1CallsOnTheRealDevice) {
-    auto setBumpInfo = library->Bind<SetBumpInfoFn>("_SetBumpInfo@28");
+    auto setBumpInfo = library->Bind(HOST_EXPORT(SetBumpInfo));
     struct Case {
         uint32_t luminance;
         DWORD colorOp;
@@ -254,7 +255,7 @@ TEST_F(Interception, BumpSetUpFollowsTheHostsStage1CallsOnTheRealDevice) {
         SCOPED_TRACE(c.luminance);
         // m00, m10, m01, m11: the second and third go to BUMPENVMAT10 and 01.
         setBumpInfo(0.25f, -0.5f, 0.75f, 1.5f, 4.0f, 0.125f, c.luminance);
-        Call("_EnableRenderBumpTexture@0");
+        Call(HOST_EXPORT(EnableRenderBumpTexture));
         ASSERT_EQ(HostSetStageState(1, D3DTSS_COLOROP, D3DTOP_MODULATE), D3D_OK);
         ASSERT_EQ(HostSetStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE), D3D_OK);
         ASSERT_EQ(HostSetStageState(1, D3DTSS_MINFILTER, D3DTFN_LINEAR), D3D_OK);
@@ -271,7 +272,7 @@ TEST_F(Interception, BumpSetUpFollowsTheHostsStage1CallsOnTheRealDevice) {
         EXPECT_EQ(StageState(1, D3DTSS_BUMPENVLOFFSET), Bits(0.125f));
         EXPECT_EQ(StageState(0, D3DTSS_COLOROP), DWORD(D3DTOP_MODULATE)) << "stage 0 is not bump-mapped";
 
-        Call("_DisableRenderBumpTexture@0");
+        Call(HOST_EXPORT(DisableRenderBumpTexture));
         ASSERT_EQ(HostSetStageState(1, D3DTSS_COLOROP, D3DTOP_MODULATE), D3D_OK);
         EXPECT_EQ(StageState(1, D3DTSS_COLOROP), DWORD(D3DTOP_MODULATE));
     }
@@ -281,13 +282,11 @@ TEST_F(Interception, BumpSetUpFollowsTheHostsStage1CallsOnTheRealDevice) {
 // their place, the test hands over patterns that a trip through the x87
 // registers would change (a signalling NaN comes out quiet).
 TEST_F(Interception, BumpValuesReachTheRealDeviceWithTheCallersExactBits) {
-    using SetBumpInfoBitsFn = void(__stdcall*)(uint32_t m00, uint32_t m10, uint32_t m01, uint32_t m11,
-                                               uint32_t lScale, uint32_t lOffset, uint32_t luminance);
     const uint32_t kSignallingNaN = 0x7F800001, kNegativeZero = 0x80000000, kDenormal = 0x00000001,
                    kNaNWithPayload = 0xFFC01234, kMax = 0x7F7FFFFF, kNegativeInfinity = 0xFF800000;
-    library->Bind<SetBumpInfoBitsFn>("_SetBumpInfo@28")(kSignallingNaN, kNegativeZero, kDenormal, kNaNWithPayload,
-                                                         kMax, kNegativeInfinity, 0);
-    Call("_EnableRenderBumpTexture@0");
+    library->Bind(AsWords(HOST_EXPORT(SetBumpInfo)))(kSignallingNaN, kNegativeZero, kDenormal, kNaNWithPayload,
+                                                     kMax, kNegativeInfinity, 0);
+    Call(HOST_EXPORT(EnableRenderBumpTexture));
     ASSERT_EQ(HostSetStageState(1, D3DTSS_COLOROP, D3DTOP_MODULATE), D3D_OK);
     EXPECT_EQ(StageState(1, D3DTSS_BUMPENVMAT00), kSignallingNaN);
     EXPECT_EQ(StageState(1, D3DTSS_BUMPENVMAT10), kNegativeZero);
@@ -295,7 +294,7 @@ TEST_F(Interception, BumpValuesReachTheRealDeviceWithTheCallersExactBits) {
     EXPECT_EQ(StageState(1, D3DTSS_BUMPENVMAT11), kNaNWithPayload);
     EXPECT_EQ(StageState(1, D3DTSS_BUMPENVLSCALE), kMax);
     EXPECT_EQ(StageState(1, D3DTSS_BUMPENVLOFFSET), kNegativeInfinity);
-    Call("_DisableRenderBumpTexture@0");
+    Call(HOST_EXPORT(DisableRenderBumpTexture));
 }
 
 TEST_F(Interception, RenderBlackResetsAllEightStagesOnceOnTheRealDevice) {
@@ -303,8 +302,8 @@ TEST_F(Interception, RenderBlackResetsAllEightStagesOnceOnTheRealDevice) {
         ASSERT_EQ(HostSetStageState(s, D3DTSS_COLOROP, D3DTOP_MODULATE), D3D_OK);
         ASSERT_EQ(HostSetStageState(s, D3DTSS_COLORARG2, D3DTA_DIFFUSE), D3D_OK);
     }
-    Call("_RenderBlack@0");
-    Call("_RenderBlack@0");
+    Call(HOST_EXPORT(RenderBlack));
+    Call(HOST_EXPORT(RenderBlack));
     EXPECT_EQ(StageState(5, D3DTSS_COLOROP), DWORD(D3DTOP_MODULATE)) << "the reset waits for a stage call";
 
     ASSERT_EQ(HostSetStageState(3, D3DTSS_MAGFILTER, D3DTFG_LINEAR), D3D_OK);
@@ -347,8 +346,8 @@ DDSURFACEDESC2 DescOf(IDirectDrawSurface7* surface) {
 }
 
 TEST_F(Interception, RenderTextureRequestTurnsTheNextRealCreationIntoARenderTexture) {
-    Call("_UserRenderTexture@0");
-    Call("_UserRenderTexture@0");  // arming twice still affects one creation
+    Call(HOST_EXPORT(UserRenderTexture));
+    Call(HOST_EXPORT(UserRenderTexture));  // arming twice still affects one creation
 
     DDSURFACEDESC2 desc = GameTextureDesc(64, 32);
     IDirectDrawSurface7* texture = nullptr;
@@ -388,9 +387,9 @@ TEST_F(Interception, RenderTextureRequestTurnsTheNextRealCreationIntoARenderText
 TEST_F(Interception, RecordingSeesARealMipMappedCreation) {
     HostTexture texture;
     texture.frames.AddFrame(host->CreateSurface(DDSCAPS_TEXTURE, 32, 32, host->Color(10, 20, 30)));
-    auto record = library->Bind<RecordFn>("_BSPRecord@4");
-    auto count = library->Bind<CountFn>("_BSPCountTextures@0");
-    auto entry = library->Bind<EntryFn>("_BSPGetTexture@4");
+    auto record = library->Bind(HOST_EXPORT(BSPRecord));
+    auto count = library->Bind(HOST_EXPORT(BSPCountTextures));
+    auto entry = library->Bind(HOST_EXPORT(BSPGetTexture));
 
     EXPECT_EQ(record(texture.handle()), texture.frames.surface(0));
 
@@ -411,7 +410,7 @@ TEST_F(Interception, RecordingSeesARealMipMappedCreation) {
     EXPECT_EQ(entry(1), reinterpret_cast<uint32_t>(&mipmapped)) << "the entry is where the pointer was received";
     EXPECT_EQ(entry(2), 0u);
 
-    Call("_BSPStopRecord@0");
+    Call(HOST_EXPORT(BSPStopRecord));
     IDirectDrawSurface7* after = nullptr;
     ASSERT_EQ(host->directDraw->CreateSurface(&mip, &after, nullptr), DD_OK);
     EXPECT_EQ(count(), 1) << "stopped recordings keep their table and add nothing";
@@ -428,20 +427,20 @@ TEST_F(Interception, OnlyARenderTextureIsCreatedWithTheCallersOuterObjectOnRealD
     constexpr HRESULT kNoAggregation = static_cast<HRESULT>(0x80040110u);  // CLASS_E_NOAGGREGATION
     const struct {
         const char* name;
-        std::vector<const char*> arm;
+        std::vector<Command> arm;
         HRESULT result;
     } cases[] = {
         {"no request", {}, DD_OK},
-        {"bump-texture request", {"_UserBumpTexture@0"}, DD_OK},
-        {"render-texture request", {"_UserRenderTexture@0"}, kNoAggregation},
-        {"both requests", {"_UserBumpTexture@0", "_UserRenderTexture@0"}, kNoAggregation},
+        {"bump-texture request", {HOST_EXPORT(UserBumpTexture)}, DD_OK},
+        {"render-texture request", {HOST_EXPORT(UserRenderTexture)}, kNoAggregation},
+        {"both requests", {HOST_EXPORT(UserBumpTexture), HOST_EXPORT(UserRenderTexture)}, kNoAggregation},
     };
     auto* outer = reinterpret_cast<IUnknown*>(host->directDraw);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_EQ(vornex->RemoveSystemProperties(), 1);
         ASSERT_EQ(vornex->SetSystemProperties(host->direct3D, host->device, host->directDraw, 1, 1), 0);
-        for (const char* arm : c.arm) Call(arm);
+        for (const Command& arm : c.arm) Call(arm);
         DDSURFACEDESC2 desc = GameTextureDesc(16, 16);
         IDirectDrawSurface7* surface = nullptr;
         EXPECT_EQ(host->directDraw->CreateSurface(&desc, &surface, outer), c.result);
@@ -453,9 +452,9 @@ TEST_F(Interception, OnlyARenderTextureIsCreatedWithTheCallersOuterObjectOnRealD
 }
 
 TEST_F(Interception, BumpTextureRequestKeepsRealCreationsAsDescribedAndUnrecorded) {
-    auto count = library->Bind<CountFn>("_BSPCountTextures@0");
-    library->Bind<RecordFn>("_BSPRecord@4")(0);
-    Call("_UserBumpTexture@0");
+    auto count = library->Bind(HOST_EXPORT(BSPCountTextures));
+    library->Bind(HOST_EXPORT(BSPRecord))(0);
+    Call(HOST_EXPORT(UserBumpTexture));
     for (int i = 0; i < 2; ++i) {
         DDSURFACEDESC2 desc = GameTextureDesc(32, 32);
         desc.ddsCaps.dwCaps |= DDSCAPS_MIPMAP | DDSCAPS_COMPLEX;

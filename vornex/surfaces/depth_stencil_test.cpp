@@ -12,7 +12,7 @@
 
 #include "core/attach.h"
 #include "core/library_state.h"
-#include "surfaces/target_test_support.h"
+#include "testing/target_fixture.h"
 
 namespace {
 

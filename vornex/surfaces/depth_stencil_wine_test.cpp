@@ -17,9 +17,6 @@ using hostsim::HostTexture;
 using hostsim::RefCount;
 using vx_wine::AttachedHost;
 
-using TextureFn = int32_t(__stdcall*)(uint32_t texture);
-using QueryFn = int32_t(__stdcall*)();
-
 class DepthBuffers : public AttachedHost {
 protected:
     void TearDown() override {
@@ -42,7 +39,7 @@ TEST_F(DepthBuffers, AddZBufferGivesATextureADepthBufferOfItsOwnSize) {
     HostTexture texture;
     texture.frames.AddFrame(host->CreateSurface(DDSCAPS_TEXTURE | DDSCAPS_3DDEVICE, 64, 32, 0));
     IDirectDrawSurface7* surface = texture.frames.surface(0);
-    EXPECT_EQ(Bind<TextureFn>("_AddZBuffer@4")(texture.handle()), 1);
+    EXPECT_EQ(Bind(HOST_EXPORT(AddZBuffer))(texture.handle()), 1);
     IDirectDrawSurface7* depth = AttachedDepth(surface);
     ASSERT_NE(depth, nullptr);
     DDSURFACEDESC2 made = DescriptionOf(depth);
@@ -51,7 +48,7 @@ TEST_F(DepthBuffers, AddZBufferGivesATextureADepthBufferOfItsOwnSize) {
     EXPECT_EQ(made.dwHeight, 32u);
     EXPECT_EQ(std::memcmp(&made.ddpfPixelFormat, &back.ddpfPixelFormat, sizeof(DDPIXELFORMAT)), 0);
     EXPECT_EQ(RefCount(depth), 1u) << "held by its attachment only";
-    EXPECT_EQ(Bind<TextureFn>("_AddZBuffer@4")(0), 0);
+    EXPECT_EQ(Bind(HOST_EXPORT(AddZBuffer))(0), 0);
 }
 
 TEST_F(DepthBuffers, EveryCubeFaceGetsADepthBufferAndTheBackBufferIsSetAgain) {
@@ -59,7 +56,7 @@ TEST_F(DepthBuffers, EveryCubeFaceGetsADepthBufferAndTheBackBufferIsSetAgain) {
     // Whatever target was set before, the back buffer is set at the end.
     ASSERT_EQ(host->device->SetRenderTarget(cube.faces[2], 0), D3D_OK);
     const ULONG backRefs = RefCount(host->renderTarget);
-    EXPECT_EQ(Bind<TextureFn>("_AddCubemapZBuffers@4")(cube.texture.handle()), 1);
+    EXPECT_EQ(Bind(HOST_EXPORT(AddCubemapZBuffers))(cube.texture.handle()), 1);
     EXPECT_EQ(CurrentTarget(), host->renderTarget);
     EXPECT_EQ(RefCount(host->renderTarget), backRefs + 1) << "the device holds it again";
     for (int face = 0; face < hostsim::kCubeFaces; ++face) {
@@ -86,7 +83,7 @@ TEST_F(DepthBuffers, AStencilBufferOnTheRealDeviceMasksADraw) {
         host->CreateSurface(DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE | DDSCAPS_VIDEOMEMORY, 256, 256, 0);
     ASSERT_EQ(host->device->SetRenderTarget(target, 0), D3D_OK);
     const ULONG refs = RefCount(target);
-    EXPECT_EQ(Bind<QueryFn>("_CreateStencilBuffer@0")(), D3D_OK);
+    EXPECT_EQ(Bind(HOST_EXPORT(CreateStencilBuffer))(), D3D_OK);
     EXPECT_EQ(RefCount(target), refs) << "its own reference given back";
     EXPECT_EQ(CurrentTarget(), target);
     IDirectDrawSurface7* buffer = AttachedDepth(target);
@@ -125,9 +122,8 @@ TEST_F(DepthBuffers, AStencilBufferForACubeFaceTakesNoneOfItsCubeCaps) {
     // buffer asked for with those would be refused or made a cube map.
     hostsim::CubeTexture cube(*host, 64);
     ASSERT_NE(DescriptionOf(cube.faces[3]).ddsCaps.dwCaps2 & DDSCAPS2_CUBEMAP, 0u);
-    using CubeFn = int32_t(__stdcall*)(uint32_t texture, uint32_t face);
-    ASSERT_EQ(Bind<CubeFn>("_SetCubemapRenderTarget@8")(cube.texture.handle(), 3), D3D_OK);
-    EXPECT_EQ(Bind<QueryFn>("_CreateStencilBuffer@0")(), D3D_OK);
+    ASSERT_EQ(Bind(HOST_EXPORT(SetCubemapRenderTarget))(cube.texture.handle(), 3), D3D_OK);
+    EXPECT_EQ(Bind(HOST_EXPORT(CreateStencilBuffer))(), D3D_OK);
     EXPECT_EQ(CurrentTarget(), cube.faces[3]);
     IDirectDrawSurface7* buffer = AttachedDepth(cube.faces[3]);
     ASSERT_NE(buffer, nullptr);

@@ -17,8 +17,8 @@
 #include "core/commands.h"
 #include "core/device_control.h"
 #include "core/library_state.h"
-#include "surfaces/target_test_support.h"
 #include "testing/empty_handout.h"
+#include "testing/target_fixture.h"
 
 namespace {
 

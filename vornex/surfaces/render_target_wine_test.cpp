@@ -19,13 +19,6 @@ using hostsim::HostTexture;
 using hostsim::RefCount;
 using vx_wine::AttachedHost;
 
-using CreateRenderTargetFn = int32_t(__stdcall*)(uint32_t texture, uint32_t* record);
-using CreateVidmemTextureFn = int32_t(__stdcall*)(uint32_t texture, uint32_t width, uint32_t height);
-using TextureFn = int32_t(__stdcall*)(uint32_t texture);
-using CubeFn = int32_t(__stdcall*)(uint32_t texture, uint32_t face);
-using QueryFn = int32_t(__stdcall*)();
-using SurfaceFn = IDirectDrawSurface7*(__stdcall*)();
-
 constexpr DWORD kBackground = 0xFF203050;
 constexpr DWORD kRed = 0xFFFF0000;
 constexpr DWORD kBlue = 0xFF0000FF;
@@ -35,9 +28,9 @@ protected:
     void SetUp() override {
         AttachedHost::SetUp();
         if (HasFatalFailure()) return;
-        createRenderTarget = Bind<CreateRenderTargetFn>("_CreateRenderTarget@8");
-        setRenderTarget = Bind<TextureFn>("_SetRenderTarget@4");
-        restoreRenderTarget = Bind<QueryFn>("_RestoreRenderTarget@0");
+        createRenderTarget = Bind(HOST_EXPORT(CreateRenderTarget));
+        setRenderTarget = Bind(HOST_EXPORT(SetRenderTarget));
+        restoreRenderTarget = Bind(HOST_EXPORT(RestoreRenderTarget));
     }
 
     void TearDown() override {
@@ -58,9 +51,9 @@ protected:
 
     uint32_t RecordWord(uint32_t offset) { return hostsim::Word(*texture->frames.record(0), offset); }
 
-    CreateRenderTargetFn createRenderTarget = nullptr;
-    TextureFn setRenderTarget = nullptr;
-    QueryFn restoreRenderTarget = nullptr;
+    decltype(&::CreateRenderTarget) createRenderTarget = nullptr;
+    decltype(&::SetRenderTarget) setRenderTarget = nullptr;
+    decltype(&::RestoreRenderTarget) restoreRenderTarget = nullptr;
     std::unique_ptr<HostTexture> texture;
 };
 
@@ -156,7 +149,7 @@ TEST_F(RenderTargets, TheTargetsDepthBufferHasTheBackBuffersSizeAndWorksInBothOr
 
 TEST_F(RenderTargets, EachCubeFaceBecomesTheTargetAndReadsBackItsOwnColour) {
     hostsim::CubeTexture cube(*host, 64);
-    auto setFace = Bind<CubeFn>("_SetCubemapRenderTarget@8");
+    auto setFace = Bind(HOST_EXPORT(SetCubemapRenderTarget));
     const DWORD colours[hostsim::kCubeFaces] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF,
                                                 0xFFFFFF00, 0xFF00FFFF, 0xFFFF00FF};
     for (uint32_t face = 0; face < hostsim::kCubeFaces; ++face) {
@@ -179,8 +172,8 @@ TEST_F(RenderTargets, EachCubeFaceBecomesTheTargetAndReadsBackItsOwnColour) {
 
 TEST_F(RenderTargets, ATextureReplacedTwiceLeaksNothing) {
     MakeTexture(host->Color(255, 200, 0));
-    auto vidmem = Bind<CreateVidmemTextureFn>("_CreateVidmemTexture@12");
-    auto bump = Bind<TextureFn>("_CreateBumpTarget@4");
+    auto vidmem = Bind(HOST_EXPORT(CreateVidmemTexture));
+    auto bump = Bind(HOST_EXPORT(CreateBumpTarget));
 
     IDirectDrawSurface7* first = texture->frames.surface(0);
     first->AddRef();
@@ -206,9 +199,9 @@ TEST_F(RenderTargets, ATextureReplacedTwiceLeaksNothing) {
 }
 
 TEST_F(RenderTargets, QueriesOnTheRealDevice) {
-    EXPECT_EQ(Bind<QueryFn>("_SupportsRenderTexture@0")(), 1);
+    EXPECT_EQ(Bind(HOST_EXPORT(SupportsRenderTexture))(), 1);
     const ULONG refs = RefCount(host->renderTarget);
-    EXPECT_EQ(Bind<SurfaceFn>("_GetRenderTarget@0")(), host->renderTarget);
+    EXPECT_EQ(Bind(HOST_EXPORT(GetRenderTarget))(), host->renderTarget);
     EXPECT_EQ(RefCount(host->renderTarget), refs);
     // A plain texture is no 3D target: the device's refusal passes unchanged.
     MakeTexture(0);

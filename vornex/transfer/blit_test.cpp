@@ -20,7 +20,7 @@
 #include "testing/attached_double.h"
 #include "testing/empty_handout.h"
 #include "testing/host_records.h"
-#include "transfer/rect_test_support.h"
+#include "testing/rect_compare.h"
 #include "transfer/gdi.h"
 
 namespace {

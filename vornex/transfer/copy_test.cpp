@@ -14,7 +14,7 @@
 #include "core/library_state.h"
 #include "testing/attached_double.h"
 #include "testing/host_records.h"
-#include "transfer/rect_test_support.h"
+#include "testing/rect_compare.h"
 
 namespace {
 

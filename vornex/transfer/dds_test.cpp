@@ -14,9 +14,9 @@
 #include "core/attach.h"
 #include "core/device_control.h"
 #include "core/library_state.h"
-#include "dds_files.h"
-#include "after_creation.h"
+#include "testing/after_creation.h"
 #include "testing/attached_double.h"
+#include "testing/dds_files.h"
 #include "testing/host_records.h"
 
 namespace {

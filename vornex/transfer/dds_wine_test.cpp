@@ -9,13 +9,12 @@
 #include <vector>
 
 #include "attached_host.h"
-#include "dds_files.h"
+#include "testing/dds_files.h"
 
 namespace {
 
 using dds_files::Bytes;
 using vx_wine::AttachedHost;
-using LoadFn = int32_t(__stdcall*)(uint32_t texture, const char* fileName);
 
 std::string Fixture(const std::string& name) { return std::string(VX_DDS_FIXTURES) + "/" + name; }
 
@@ -24,7 +23,7 @@ protected:
     void SetUp() override {
         AttachedHost::SetUp();
         if (HasFatalFailure()) return;
-        LoadDDS = Bind<LoadFn>("_LoadDDS@8");
+        LoadDDS = Bind(HOST_EXPORT(LoadDDS));
         old = host->CreateSurface(DDSCAPS_TEXTURE, 64, 64, host->Color(10, 20, 30));
         texture = std::make_unique<hostsim::HostTexture>();
         texture->frames.AddFrame(old);
@@ -82,7 +81,7 @@ protected:
         EXPECT_EQ(chain[0].height, height);
     }
 
-    LoadFn LoadDDS = nullptr;
+    decltype(&::LoadDDS) LoadDDS = nullptr;
     std::unique_ptr<hostsim::HostTexture> texture;
     IDirectDrawSurface7* old = nullptr;
 };

@@ -13,7 +13,7 @@
 #include "core/commands.h"
 #include "core/device_control.h"
 #include "core/library_state.h"
-#include "after_creation.h"
+#include "testing/after_creation.h"
 #include "testing/attached_double.h"
 #include "testing/host_records.h"
 
