@@ -16,7 +16,7 @@ T* Dx7Double::Add(Args&&... args) {
     return raw;
 }
 
-Dx7Double::Dx7Double(const Config& config) {
+Dx7Double::Dx7Double(const Config& config) : driver(config.driver) {
     directDraw = NewDirectDraw();
     direct3D = NewDirect3D();
     DDSURFACEDESC2 desc;
@@ -125,6 +125,7 @@ std::vector<SurfaceDouble*> Dx7Double::Surfaces(const DirectDrawDouble* dd) cons
 
 SurfaceDouble* Dx7Double::AddSurface(DirectDrawDouble& dd, const DDSURFACEDESC2& desc) {
     SurfaceDouble* s = Add<SurfaceDouble>(desc);
+    s->directDraw = &dd;
     surfaceOwners_.emplace_back(s, &dd);
     return s;
 }
