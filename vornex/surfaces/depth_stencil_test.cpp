@@ -375,4 +375,31 @@ TEST_F(DepthBuffers, WhileDetachedNothingIsMade) {
     for (const auto& call : dx->log.All()) EXPECT_EQ(call.object, old->object()) << "only the texture is read";
 }
 
+// Under every pitch a driver reports for the back buffer's depth buffer,
+// AddZBuffer and AddCubemapZBuffers make their buffers from its description
+// as reported, pitch and all, with the size of what they attach to.
+using DepthBuffersUnderEveryPitch = vx::testing::UnderEvery<DepthBuffers, vx::testing::DepthPitch>;
+
+TEST_P(DepthBuffersUnderEveryPitch, TheBuffersAreMadeFromTheReportedDescription) {
+    DDSURFACEDESC2 reported;
+    vx::InitSurfaceDesc(reported, 0, 0);
+    ASSERT_EQ(dx->depthBuffer->iface()->GetSurfaceDesc(&reported), DD_OK);
+    MakeCube();
+    EXPECT_EQ(AddZBuffer(handle()), 1);
+    EXPECT_EQ(AddCubemapZBuffers(cube.handle()), 1);
+    ASSERT_EQ(Made(), 7u);
+    for (size_t i = 0; i < Made(); ++i) {
+        SCOPED_TRACE(i);
+        DDSURFACEDESC2 wanted = reported;
+        wanted.dwWidth = 64;
+        wanted.dwHeight = i == 0 ? 32 : 64;
+        EXPECT_EQ(std::memcmp(&created[i], &wanted, sizeof wanted), 0);
+    }
+    ASSERT_EQ(old->attached.size(), 1u);
+    EXPECT_EQ(old->attached[0]->height(), 32u);
+    for (SurfaceDouble* face : faces) EXPECT_EQ(face->attached.size(), 1u);
+}
+
+VX_UNDER_EVERY_ANSWER(DepthBuffersUnderEveryPitch);
+
 }  // namespace

@@ -350,14 +350,12 @@ TEST_F(RenderTargetsWithoutDepth, TheTargetHasNoDepthBufferWhenTheDeviceHasNone)
 // A game's back buffer of 640 × 480 and targets smaller and larger than it,
 // under every pitch a driver reports for the back buffer's depth buffer:
 // each target gets a depth buffer of its own size, which Windows attaches.
-class TargetsBesideA640By480BackBuffer : public TargetTest,
-                                         public ::testing::WithParamInterface<vx::testing::DepthPitch> {
+class TargetsBesideA640By480BackBuffer : public vx::testing::UnderEvery<TargetTest, vx::testing::DepthPitch> {
 protected:
     Dx7Double::Config DoubleConfig() const override {
-        Dx7Double::Config config;
+        Dx7Double::Config config = UnderEvery::DoubleConfig();
         config.width = 640;
         config.height = 480;
-        config.driver.depthPitch = GetParam();
         return config;
     }
 };
@@ -403,9 +401,7 @@ TEST_P(TargetsBesideA640By480BackBuffer, EachTargetGetsADepthBufferOfItsSizeAndD
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryDepthPitch, TargetsBesideA640By480BackBuffer,
-                         ::testing::ValuesIn(vx::testing::AllOf<vx::testing::DepthPitch>()),
-                         [](const auto& info) { return vx::testing::Name(info.param); });
+VX_UNDER_EVERY_ANSWER(TargetsBesideA640By480BackBuffer);
 
 TEST_F(RenderTargets, CreationsPassTheCreateSurfaceInterceptor) {
     // An armed render-texture request changes the next creation: the copy of

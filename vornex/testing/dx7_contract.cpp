@@ -960,27 +960,20 @@ void DxtTexturesInVideoMemory(const Dx7Objects& o) {
 // A source-keyed Blt and BltFast of X8R8G8B8 pixels whose X byte is not 0:
 // each driver's answer, as ddraw7.c test_ck_operation records it.
 void ColourKeysOfX8R8G8B8Pixels(const Dx7Objects& o) {
-    constexpr uint32_t cc = 0xCCCCCCCC;
-    std::vector<uint32_t> expected;
-    switch (o.driver.keyedX8) {
-        case KeyedX8::kIgnoredAndCopied: expected = {0x77010203, 0x00010203, cc, cc}; break;
-        case KeyedX8::kMatchedAndCleared: expected = {0x00010203, 0x00010203, 0x00FF00FF, cc}; break;
-        case KeyedX8::kIgnoredAndCleared: expected = {0x00010203, 0x00010203, cc, cc}; break;
-        case KeyedX8::kIgnoredAndSet: expected = {0xFF010203, 0xFF010203, cc, cc}; break;
-    }
+    const KeyedX8Case c = KeyedX8Recorded(o.driver.keyedX8);
     IDirectDrawSurface7* src = Make(o, kPlain, 4, 1);
     IDirectDrawSurface7* dst = Make(o, kPlain, 4, 1);
     ASSERT_TRUE(src && dst);
-    DDCOLORKEY key{0x00FF00FF, 0x00FF00FF};
+    DDCOLORKEY key = c.key;
     ASSERT_EQ(src->SetColorKey(DDCKEY_SRCBLT, &key), DD_OK);
-    WriteWords<uint32_t>(src, {0x77010203, 0x00010203, 0x77FF00FF, 0x00FF00FF});
+    WriteWords<uint32_t>(src, c.source);
     for (bool fast : {false, true}) {
         SCOPED_TRACE(fast ? "BltFast" : "Blt");
-        WriteWords<uint32_t>(dst, std::vector<uint32_t>(4, cc));
+        WriteWords<uint32_t>(dst, std::vector<uint32_t>(4, c.background));
         HRESULT hr = fast ? dst->BltFast(0, 0, src, nullptr, DDBLTFAST_SRCCOLORKEY)
                           : dst->Blt(nullptr, src, nullptr, DDBLT_KEYSRC, nullptr);
         ASSERT_EQ(hr, DD_OK);
-        EXPECT_EQ(Words<uint32_t>(dst), expected);
+        EXPECT_EQ(Words<uint32_t>(dst), c.landed);
     }
     EXPECT_EQ(src->Release(), 0u);
     EXPECT_EQ(dst->Release(), 0u);

@@ -77,6 +77,17 @@ SurfaceDouble* Dx7Double::NewTexture(DWORD width, DWORD height, const DDPIXELFOR
     return NewSurface(desc);
 }
 
+SurfaceDouble* Dx7Double::NewPlainSurface(DWORD width, DWORD height, const DDPIXELFORMAT& format,
+                                          DirectDrawDouble* dd) {
+    DDSURFACEDESC2 desc;
+    InitSurfaceDesc(desc, DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT,
+                    DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY);
+    desc.dwWidth = width;
+    desc.dwHeight = height;
+    desc.ddpfPixelFormat = format;
+    return NewSurface(desc, dd);
+}
+
 SurfaceDouble* Dx7Double::NewDepthBuffer(DWORD width, DWORD height, const DDPIXELFORMAT& format) {
     DDSURFACEDESC2 desc;
     InitSurfaceDesc(desc, DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT,

@@ -75,6 +75,10 @@ public:
     SurfaceDouble* NewSurface(const dx::DDSURFACEDESC2& desc, DirectDrawDouble* directDraw = nullptr);
     // A texture of `levels` mip levels (1: a plain texture) in video memory.
     SurfaceDouble* NewTexture(dx::DWORD width, dx::DWORD height, const dx::DDPIXELFORMAT& format, int levels = 1);
+    // A plain system-memory surface, such as a game makes for itself, on
+    // `directDraw` (the default one when null).
+    SurfaceDouble* NewPlainSurface(dx::DWORD width, dx::DWORD height, const dx::DDPIXELFORMAT& format,
+                                   DirectDrawDouble* directDraw = nullptr);
     // A depth buffer of the render target's size, not attached.
     SurfaceDouble* NewDepthBuffer(dx::DWORD width, dx::DWORD height, const dx::DDPIXELFORMAT& format);
 

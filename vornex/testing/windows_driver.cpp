@@ -117,6 +117,18 @@ DWORD LandedX8(KeyedX8 value, DWORD pixel) {
     return pixel;
 }
 
+KeyedX8Case KeyedX8Recorded(KeyedX8 value) {
+    constexpr DWORD cc = 0xCCCCCCCC;
+    KeyedX8Case c{{0x00FF00FF, 0x00FF00FF}, {0x77010203, 0x00010203, 0x77FF00FF, 0x00FF00FF}, cc, {}};
+    switch (value) {
+        case KeyedX8::kIgnoredAndCopied: c.landed = {0x77010203, 0x00010203, cc, cc}; break;
+        case KeyedX8::kMatchedAndCleared: c.landed = {0x00010203, 0x00010203, 0x00FF00FF, cc}; break;
+        case KeyedX8::kIgnoredAndCleared: c.landed = {0x00010203, 0x00010203, cc, cc}; break;
+        case KeyedX8::kIgnoredAndSet: c.landed = {0xFF010203, 0xFF010203, cc, cc}; break;
+    }
+    return c;
+}
+
 LONG ReportedDepthPitch(DepthPitch value, const DDPIXELFORMAT& format, LONG rowBytes) {
     switch (value) {
         case DepthPitch::kRowBytes: return rowBytes;

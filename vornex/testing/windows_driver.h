@@ -87,6 +87,12 @@ inline void PrintTo(VidmemDxt value, std::ostream* os) { *os << Name(value); }
 inline void PrintTo(KeyedX8 value, std::ostream* os) { *os << Name(value); }
 inline void PrintTo(DepthPitch value, std::ostream* os) { *os << Name(value); }
 
+// Sets the setting of `driver` that `value` is a value of.
+inline void SetIn(WindowsDriver& driver, FormatDc value) { driver.formatDc = value; }
+inline void SetIn(WindowsDriver& driver, VidmemDxt value) { driver.vidmemDxt = value; }
+inline void SetIn(WindowsDriver& driver, KeyedX8 value) { driver.keyedX8 = value; }
+inline void SetIn(WindowsDriver& driver, DepthPitch value) { driver.depthPitch = value; }
+
 // The default driver, and one driver per value of a setting other than its
 // default (the other settings at their defaults), each with its name.
 struct NamedDriver {
@@ -106,6 +112,17 @@ bool RefusesDc(FormatDc value, const dx::DDPIXELFORMAT& format);
 // whether it is in `key`, and the word that lands when it is not.
 bool InX8Key(KeyedX8 value, dx::DWORD pixel, const dx::DDCOLORKEY& key);
 dx::DWORD LandedX8(KeyedX8 value, dx::DWORD pixel);
+
+// ddraw7.c test_ck_operation's case: four X8R8G8B8 pixels with the source
+// key 0x00FF00FF, blitted onto pixels of 0xCCCCCCCC, and the words that
+// land under `value`.
+struct KeyedX8Case {
+    dx::DDCOLORKEY key;
+    std::vector<dx::DWORD> source;
+    dx::DWORD background;
+    std::vector<dx::DWORD> landed;
+};
+KeyedX8Case KeyedX8Recorded(KeyedX8 value);
 
 // The pitch GetSurfaceDesc reports for a depth buffer of `format` whose rows
 // take `rowBytes`.
