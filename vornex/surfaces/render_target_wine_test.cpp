@@ -107,17 +107,19 @@ TEST_F(RenderTargets, ASceneRenderedIntoTheTextureReadsBackAfterTheBackBufferIsR
     EXPECT_EQ(now, host->renderTarget);
     now->Release();
 
-    EXPECT_EQ(host->ReadPixel(target, 5, 250), 0x203050u) << "background";
+    EXPECT_EQ(host->ReadPixel(target, 5, 250), host->Held(0x203050)) << "background";
     EXPECT_EQ(host->ReadPixel(target, 60, 60), 0xFF0000u) << "inside the triangle";
     EXPECT_NE(host->ReadPixel(host->renderTarget, 60, 60), 0xFF0000u) << "the back buffer saw none of it";
     // The runtime reads the pixels through the record's address while it
     // holds a lock.
     ASSERT_EQ(target->Lock(nullptr, &locked, DDLOCK_WAIT | DDLOCK_READONLY, nullptr), DD_OK);
     const auto* pixels = reinterpret_cast<const uint8_t*>(RecordWord(FrameOffset::kPixels));
+    const uint32_t bytes = RecordWord(FrameOffset::kBitCount) / 8;
     uint32_t pixel = 0;
-    std::memcpy(&pixel, pixels + 60 * RecordWord(FrameOffset::kPitch) + 60 * 4, 4);
+    std::memcpy(&pixel, pixels + 60 * RecordWord(FrameOffset::kPitch) + 60 * bytes, bytes);
     target->Unlock(nullptr);
-    EXPECT_EQ(pixel & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(pixel & (host->pixelFormat.dwRBitMask | host->pixelFormat.dwGBitMask | host->pixelFormat.dwBBitMask),
+              host->Color(255, 0, 0));
 }
 
 // A game's 640 × 480 back buffer and targets smaller and larger than it:
@@ -176,7 +178,7 @@ TEST_F(RenderTargetsBesideA640By480BackBuffer, EachTargetsDepthBufferHasItsSizeA
                 << "the nearer quad where they overlap";
             EXPECT_EQ(host->ReadPixel(target, size.width * 9 / 10, size.height * 9 / 10), 0x0000FFu)
                 << "the farther one elsewhere";
-            EXPECT_EQ(host->ReadPixel(target, 2, 2), 0x203050u) << "the background";
+            EXPECT_EQ(host->ReadPixel(target, 2, 2), host->Held(0x203050)) << "the background";
         }
         EXPECT_EQ(restoreRenderTarget(), 3);
         hostsim::SetViewportSize(*host, 640, 480);
@@ -185,6 +187,7 @@ TEST_F(RenderTargetsBesideA640By480BackBuffer, EachTargetsDepthBufferHasItsSizeA
 }
 
 TEST_F(RenderTargets, EachCubeFaceBecomesTheTargetAndReadsBackItsOwnColour) {
+    if (hostsim::CubeTexture::WineRefuses(*host, 64)) GTEST_SKIP() << hostsim::CubeTexture::kNoCubeMap;
     hostsim::CubeTexture cube(*host, 64);
     auto setFace = Bind<CubeFn>("_SetCubemapRenderTarget@8");
     const DWORD colours[hostsim::kCubeFaces] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF,
@@ -218,7 +221,7 @@ TEST_F(RenderTargets, ATextureReplacedTwiceLeaksNothing) {
     IDirectDrawSurface7* second = texture->frames.surface(0);
     EXPECT_EQ(first->Release(), 0u) << "the first surface was given up";
     EXPECT_EQ(RefCount(second), 1u);
-    EXPECT_EQ(host->ReadPixel(second, 10, 10), 0xFFC800u) << "the picture came along";
+    EXPECT_EQ(host->ReadPixel(second, 10, 10), host->Held(0xFFC800)) << "the picture came along";
     EXPECT_EQ(DescriptionOf(second).ddsCaps.dwCaps & DDSCAPS_VIDEOMEMORY, DDSCAPS_VIDEOMEMORY);
 
     second->AddRef();
