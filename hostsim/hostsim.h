@@ -174,7 +174,8 @@ public:
 // the display has 16 bits a pixel and CreateSurface of `desc` is refused
 // with D3DERR_INVALIDCALL, exactly as Wine 8 refuses a DXT texture with a
 // mip chain and a 3D cube map there (a surface made is given back at once).
-// A test skips such a case, and says so with NoteWineLimit.
+// A test skips such a case only then, and says so (NoteWineLimit for a case
+// of a table, GTEST_SKIP's message for a whole test).
 bool WineRefusesAt16Bpp(HostDevice& host, DDSURFACEDESC2 desc);
 // Prints "Wine limit on a 16-bit display: <what>" for the test's log.
 void NoteWineLimit(const std::string& what);
