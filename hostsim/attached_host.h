@@ -29,7 +29,7 @@ protected:
     void SetUp() override {
         library = std::make_unique<hostsim::Library>(hostsim::Library::BesideProgram("vornex.dll"));
         vornex = std::make_unique<hostsim::Vornex>(*library);
-        host = std::make_unique<hostsim::HostDevice>();
+        host = std::make_unique<hostsim::HostDevice>(HostOptions());
         ASSERT_EQ(vornex->SetSystemProperties(host->direct3D, host->device, host->directDraw, 1, 1), 0);
     }
 
@@ -38,6 +38,9 @@ protected:
         EXPECT_EQ(vornex->RemoveSystemProperties(), 1);
         for (const std::string& leak : host->Release()) ADD_FAILURE() << leak;
     }
+
+    // The host's device: a 256 × 256 render target unless a test says otherwise.
+    virtual hostsim::DeviceOptions HostOptions() const { return {}; }
 
     // An export typed by its header: Bind(HOST_EXPORT(SetRenderState)).
     template <class Function>

@@ -175,6 +175,12 @@ uint8_t Unpack(DWORD mask, DWORD pixel) {
     return static_cast<uint8_t>(wide);
 }
 
+// A pixel of `pf` as 8-bit r, g, b packed 0x00RRGGBB.
+uint32_t Rgb888(const DDPIXELFORMAT& pf, DWORD pixel) {
+    return uint32_t(Unpack(pf.dwRBitMask, pixel)) << 16 | uint32_t(Unpack(pf.dwGBitMask, pixel)) << 8 |
+           Unpack(pf.dwBBitMask, pixel);
+}
+
 }  // namespace
 
 DDSURFACEDESC2 SurfaceDesc(DWORD flags, DWORD caps) {
@@ -283,6 +289,10 @@ IDirectDrawSurface7* HostDevice::CreateSurface(DWORD caps, DWORD width, DWORD he
     return surface;
 }
 
+uint32_t HostDevice::Held(uint32_t rgb) const {
+    return Rgb888(pixelFormat, Color(uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb)));
+}
+
 uint32_t HostDevice::ReadPixel(IDirectDrawSurface7* surface, DWORD x, DWORD y) const {
     DDSURFACEDESC2 desc = SurfaceDesc(0, 0);
     Check(surface->Lock(nullptr, &desc, DDLOCK_WAIT | DDLOCK_READONLY, nullptr), "Lock");
@@ -291,9 +301,21 @@ uint32_t HostDevice::ReadPixel(IDirectDrawSurface7* surface, DWORD x, DWORD y) c
     DWORD pixel = 0;
     std::memcpy(&pixel, row + x * bytes, bytes);
     surface->Unlock(nullptr);
-    const DDPIXELFORMAT& pf = desc.ddpfPixelFormat;
-    return uint32_t(Unpack(pf.dwRBitMask, pixel)) << 16 | uint32_t(Unpack(pf.dwGBitMask, pixel)) << 8 |
-           Unpack(pf.dwBBitMask, pixel);
+    return Rgb888(desc.ddpfPixelFormat, pixel);
+}
+
+bool WineRefusesAt16Bpp(HostDevice& host, DDSURFACEDESC2 desc) {
+    constexpr HRESULT kInvalidCall = static_cast<HRESULT>(0x8876086Cu);
+    if (!host.SixteenBit()) return false;
+    IDirectDrawSurface7* made = nullptr;
+    HRESULT hr = host.directDraw->CreateSurface(&desc, &made, nullptr);
+    if (made) made->Release();
+    return hr == kInvalidCall;
+}
+
+void NoteWineLimit(const std::string& what) {
+    std::printf("Wine limit on a 16-bit display: %s\n", what.c_str());
+    std::fflush(stdout);
 }
 
 // ---------------------------------------------------------------- host records

@@ -231,9 +231,26 @@ public:
     DWORD Color(uint8_t r, uint8_t g, uint8_t b) const;
     // A surface's pixel at (x, y) as 8-bit r, g, b packed 0x00RRGGBB.
     uint32_t ReadPixel(IDirectDrawSurface7* surface, DWORD x, DWORD y) const;
+    // The colour 0x00RRGGBB as ReadPixel gives it back from a pixel of the
+    // render target's format: each channel cut to the format's bits and
+    // widened again (itself on a 32-bit display, 0x213052 for 0x203050 on a
+    // 16-bit one).
+    uint32_t Held(uint32_t rgb) const;
+    // Whether the display (and so the render target) has 16 bits a pixel.
+    bool SixteenBit() const { return pixelFormat.dwRGBBitCount == 16; }
 
     DDPIXELFORMAT pixelFormat{};
 };
+
+// What Wine cannot create on a 16-bit display, though Windows can: true when
+// the display has 16 bits a pixel and CreateSurface of `desc` is refused
+// with D3DERR_INVALIDCALL, exactly as Wine 8 refuses a DXT texture with a
+// mip chain and a 3D cube map there (a surface made is given back at once).
+// A test skips such a case only then, and says so (NoteWineLimit for a case
+// of a table, GTEST_SKIP's message for a whole test).
+bool WineRefusesAt16Bpp(HostDevice& host, DDSURFACEDESC2 desc);
+// Prints "Wine limit on a 16-bit display: <what>" for the test's log.
+void NoteWineLimit(const std::string& what);
 
 // ---------------------------------------------------------------- host records
 

@@ -29,11 +29,11 @@ bool SameFormat(const DDPIXELFORMAT& a, const DDPIXELFORMAT& b) { return std::me
 
 class DepthBuffers : public TargetTest {
 public:
-    // A host texture with the six faces of a cube map in frame 0's record;
-    // face 0 is 64 × 64, the others smaller, so face 0's size shows.
+    // A host texture with the six 64 × 64 faces of a cube map in frame 0's
+    // record.
     void MakeCube() {
         for (uint32_t face = 0; face < 6; ++face) {
-            faces[face] = dx->NewTexture(face == 0 ? 64 : 32, face == 0 ? 64 : 32, format::X8R8G8B8());
+            faces[face] = dx->NewTexture(64, 64, format::X8R8G8B8());
             faces[face]->desc.ddsCaps.dwCaps |= DDSCAPS_3DDEVICE;
             // The runtime's cube texture gives its faces up at the end.
             faces[face]->ExpectRefs(0);
@@ -150,6 +150,8 @@ TEST_F(DepthBuffers, AddCubemapZBuffersGivesEachFaceABufferOfFace0sSizeAndEndsOn
     for (uint32_t face = 0; face < 6; ++face) {
         SCOPED_TRACE(face);
         EXPECT_EQ(std::memcmp(&created[face], &wanted, sizeof wanted), 0);
+        EXPECT_EQ(dx->log.Count("GetSurfaceDesc", faces[face]->object()), face == 0 ? 1 : 0)
+            << "face 0's size stands for all six";
         ASSERT_EQ(faces[face]->attached.size(), 1u);
         EXPECT_EQ(faces[face]->attached[0], MadeSurface(face));
         EXPECT_EQ(MadeSurface(face)->refs(), 1u);
@@ -173,6 +175,10 @@ TEST_F(DepthBuffers, AddCubemapZBuffersStopsAtAFailedFace) {
          8, 3},
         {"8: face 4 is missing", [](DepthBuffers& t) { t.cube.Word(0, records::kCubeFace0 + 16) = 0; }, 8, 4},
         {"8: face 0 is missing", [](DepthBuffers& t) { t.cube.Word(0, records::kCubeFace0) = 0; }, 8, 0},
+        // Not a cube map DirectDraw makes; Windows attaches no depth buffer
+        // of another size than its face.
+        {"8: face 1 smaller than face 0",
+         [](DepthBuffers& t) { t.faces[1]->desc.dwWidth = t.faces[1]->desc.dwHeight = 32; }, 8, 1},
         {"6: the back buffer's depth buffer is unreadable",
          [](DepthBuffers& t) { t.dx->depthBuffer->Fail("GetSurfaceDesc", DDERR_GENERIC); }, 6, 0},
     };
@@ -368,5 +374,32 @@ TEST_F(DepthBuffers, WhileDetachedNothingIsMade) {
     EXPECT_EQ(Made(), 0u);
     for (const auto& call : dx->log.All()) EXPECT_EQ(call.object, old->object()) << "only the texture is read";
 }
+
+// Under every pitch a driver reports for the back buffer's depth buffer,
+// AddZBuffer and AddCubemapZBuffers make their buffers from its description
+// as reported, pitch and all, with the size of what they attach to.
+using DepthBuffersUnderEveryPitch = vx::testing::UnderEvery<DepthBuffers, vx::testing::DepthPitch>;
+
+TEST_P(DepthBuffersUnderEveryPitch, TheBuffersAreMadeFromTheReportedDescription) {
+    DDSURFACEDESC2 reported;
+    vx::InitSurfaceDesc(reported, 0, 0);
+    ASSERT_EQ(dx->depthBuffer->iface()->GetSurfaceDesc(&reported), DD_OK);
+    MakeCube();
+    EXPECT_EQ(AddZBuffer(handle()), 1);
+    EXPECT_EQ(AddCubemapZBuffers(cube.handle()), 1);
+    ASSERT_EQ(Made(), 7u);
+    for (size_t i = 0; i < Made(); ++i) {
+        SCOPED_TRACE(i);
+        DDSURFACEDESC2 wanted = reported;
+        wanted.dwWidth = 64;
+        wanted.dwHeight = i == 0 ? 32 : 64;
+        EXPECT_EQ(std::memcmp(&created[i], &wanted, sizeof wanted), 0);
+    }
+    ASSERT_EQ(old->attached.size(), 1u);
+    EXPECT_EQ(old->attached[0]->height(), 32u);
+    for (SurfaceDouble* face : faces) EXPECT_EQ(face->attached.size(), 1u);
+}
+
+VX_UNDER_EVERY_ANSWER(DepthBuffersUnderEveryPitch);
 
 }  // namespace

@@ -52,6 +52,7 @@ TEST_F(DepthBuffers, AddZBufferGivesATextureADepthBufferOfItsOwnSize) {
 }
 
 TEST_F(DepthBuffers, EveryCubeFaceGetsADepthBufferAndTheBackBufferIsSetAgain) {
+    if (hostsim::CubeTexture::WineRefuses(*host, 64)) GTEST_SKIP() << hostsim::CubeTexture::kNoCubeMap;
     hostsim::CubeTexture cube(*host, 64);
     // Whatever target was set before, the back buffer is set at the end.
     ASSERT_EQ(host->device->SetRenderTarget(cube.faces[2], 0), D3D_OK);
@@ -120,6 +121,7 @@ TEST_F(DepthBuffers, AStencilBufferOnTheRealDeviceMasksADraw) {
 TEST_F(DepthBuffers, AStencilBufferForACubeFaceTakesNoneOfItsCubeCaps) {
     // The face's description carries DDSCAPS2_CUBEMAP and its face bit; a
     // buffer asked for with those would be refused or made a cube map.
+    if (hostsim::CubeTexture::WineRefuses(*host, 64)) GTEST_SKIP() << hostsim::CubeTexture::kNoCubeMap;
     hostsim::CubeTexture cube(*host, 64);
     ASSERT_NE(DescriptionOf(cube.faces[3]).ddsCaps.dwCaps2 & DDSCAPS2_CUBEMAP, 0u);
     ASSERT_EQ(Bind(HOST_EXPORT(SetCubemapRenderTarget))(cube.texture.handle(), 3), D3D_OK);

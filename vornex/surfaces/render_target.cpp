@@ -101,8 +101,10 @@ int32_t MapTargetResult(HRESULT hr) {
 }
 
 // The new target of CreateRenderTarget, with a depth buffer like `depth`
-// attached when there is one. Returns a result code; on success `out` holds
-// the target and the caller its creation reference.
+// attached when there is one: every field of `depth`'s description but the
+// size, which is the target's (Windows attaches no depth buffer of another
+// size than its surface). Returns a result code; on success `out` holds the
+// target and the caller its creation reference.
 int32_t MakeTarget(const uint32_t* record, const DDPIXELFORMAT& format, IDirectDrawSurface7* depth,
                    IDirectDrawSurface7** out) {
     DDSURFACEDESC2 desc;
@@ -115,9 +117,12 @@ int32_t MakeTarget(const uint32_t* record, const DDPIXELFORMAT& format, IDirectD
     if (depth) {
         DDSURFACEDESC2 depthDesc;
         vx::InitSurfaceDesc(depthDesc, 0, 0);
-        int32_t result = depth->GetSurfaceDesc(&depthDesc) < 0
-                             ? kDepthNotRead
-                             : vx::AttachNewDepthBuffer(state.directDraw, depthDesc, target);
+        int32_t result = kDepthNotRead;
+        if (depth->GetSurfaceDesc(&depthDesc) >= 0) {
+            depthDesc.dwWidth = desc.dwWidth;
+            depthDesc.dwHeight = desc.dwHeight;
+            result = vx::AttachNewDepthBuffer(state.directDraw, depthDesc, target);
+        }
         if (result != kDone) {
             target->Release();
             return result;

@@ -37,8 +37,9 @@ constexpr int32_t kTargetSet = 3;             // D3D_OK
 
 // Turns frame 0 of `texture` into a video-memory render target of the
 // record's width and height, in the current render target's pixel format,
-// with a copy of that target's depth buffer (its size, not the record's)
-// when it has one. 0 done (the record then names the texture); 1 frame 0 has
+// with a depth buffer like that target's (its every field but the size, which
+// is the record's: Windows attaches no depth buffer of another size) when it
+// has one. 0 done (the record then names the texture); 1 frame 0 has
 // no record or no surface; 2 the record is not free; 3 the device gives no
 // render target (or none is stored); 4 its caps or format cannot be read;
 // 5 the target cannot be created; 6, 7, 8 the depth buffer's description,

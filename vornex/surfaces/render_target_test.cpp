@@ -103,7 +103,7 @@ public:
     uint32_t record[3] = {0, 32, 16};
 };
 
-TEST_F(RenderTargets, CreateRenderTargetMakesATextureTargetWithACopyOfTheDepthBuffer) {
+TEST_F(RenderTargets, CreateRenderTargetMakesATextureTargetWithADepthBufferOfItsSize) {
     const uint32_t depthRefs = dx->depthBuffer->refs();
     const uint32_t targetRefs = dx->renderTarget->refs();
     ASSERT_EQ(Create(), 0);
@@ -118,14 +118,19 @@ TEST_F(RenderTargets, CreateRenderTargetMakesATextureTargetWithACopyOfTheDepthBu
     const DDPIXELFORMAT r5g6b5 = format::R5G6B5();
     EXPECT_EQ(std::memcmp(&wanted.ddpfPixelFormat, &r5g6b5, sizeof r5g6b5), 0) << "the render target's format";
     // The depth buffer is made from the back buffer's depth buffer's own
-    // description, unchanged: its size too, not the record's.
-    EXPECT_EQ(std::memcmp(&created[1], &dx->depthBuffer->desc, sizeof(DDSURFACEDESC2)), 0);
+    // description with the target's size: Windows attaches no depth buffer
+    // of another size (the back buffer's is 256 × 256).
+    DDSURFACEDESC2 depthWanted = dx->depthBuffer->desc;
+    depthWanted.dwWidth = 32;
+    depthWanted.dwHeight = 16;
+    EXPECT_EQ(std::memcmp(&created[1], &depthWanted, sizeof(DDSURFACEDESC2)), 0);
 
     SurfaceDouble* target = MadeSurface(0);
     SurfaceDouble* depth = MadeSurface(1);
     ASSERT_EQ(target->attached.size(), 1u);
     EXPECT_EQ(target->attached[0], depth);
-    EXPECT_EQ(depth->width(), 256u);
+    EXPECT_EQ(depth->width(), 32u);
+    EXPECT_EQ(depth->height(), 16u);
     EXPECT_EQ(depth->refs(), 1u) << "held by its attachment only";
     EXPECT_EQ(target->refs(), 1u) << "held by the frame record";
     EXPECT_TRUE(old->dead()) << "the old surface was released";
@@ -342,6 +347,62 @@ TEST_F(RenderTargetsWithoutDepth, TheTargetHasNoDepthBufferWhenTheDeviceHasNone)
     ExpectInstalled(MadeSurface(0));
     EXPECT_EQ(record[0], handle());
 }
+
+// A game's back buffer of 640 × 480 and targets smaller and larger than it,
+// under every pitch a driver reports for the back buffer's depth buffer:
+// each target gets a depth buffer of its own size, which Windows attaches.
+class TargetsBesideA640By480BackBuffer : public vx::testing::UnderEvery<TargetTest, vx::testing::DepthPitch> {
+protected:
+    Dx7Double::Config DoubleConfig() const override {
+        Dx7Double::Config config = UnderEvery::DoubleConfig();
+        config.width = 640;
+        config.height = 480;
+        return config;
+    }
+};
+
+TEST_P(TargetsBesideA640By480BackBuffer, EachTargetGetsADepthBufferOfItsSizeAndDrawsWithIt) {
+    DDSURFACEDESC2 backDepth;
+    vx::InitSurfaceDesc(backDepth, 0, 0);
+    ASSERT_EQ(dx->depthBuffer->iface()->GetSurfaceDesc(&backDepth), DD_OK);
+    const struct {
+        DWORD width, height;
+    } sizes[] = {{256, 256}, {1024, 768}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(testing::Message() << size.width << " x " << size.height);
+        Fresh();
+        uint32_t record[3] = {0, size.width, size.height};
+        ASSERT_EQ(CreateRenderTarget(handle(), record), 0);
+        ASSERT_EQ(Made(), 2u);
+        // Every field as the back buffer's depth buffer reported it, its
+        // pitch too, but the size.
+        DDSURFACEDESC2 wanted = backDepth;
+        wanted.dwWidth = size.width;
+        wanted.dwHeight = size.height;
+        EXPECT_EQ(std::memcmp(&created[1], &wanted, sizeof wanted), 0);
+        SurfaceDouble* target = MadeSurface(0);
+        ASSERT_EQ(target->attached.size(), 1u);
+        SurfaceDouble* depth = target->attached[0];
+        EXPECT_EQ(depth->width(), size.width);
+        EXPECT_EQ(depth->height(), size.height);
+
+        // The device draws into the target with its depth buffer.
+        ASSERT_EQ(SetRenderTarget(handle()), 3);
+        IDirectDrawSurface7* drawn = nullptr;
+        ASSERT_EQ(device()->GetRenderTarget(&drawn), D3D_OK);
+        DDSCAPS2 caps{DDSCAPS_ZBUFFER, 0, 0, 0};
+        IDirectDrawSurface7* found = nullptr;
+        ASSERT_EQ(drawn->GetAttachedSurface(&caps, &found), DD_OK);
+        EXPECT_EQ(found, depth->iface());
+        found->Release();
+        drawn->Release();
+        EXPECT_EQ(device()->SetRenderState(D3DRENDERSTATE_ZENABLE, 1), D3D_OK);
+        EXPECT_EQ(device()->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0), D3D_OK);
+        EXPECT_EQ(RestoreRenderTarget(), 3);
+    }
+}
+
+VX_UNDER_EVERY_ANSWER(TargetsBesideA640By480BackBuffer);
 
 TEST_F(RenderTargets, CreationsPassTheCreateSurfaceInterceptor) {
     // An armed render-texture request changes the next creation: the copy of

@@ -65,9 +65,23 @@ HRESULT VX_STDCALL EnumSurfaces(IDirectDraw7* self, DWORD flags, DDSURFACEDESC2*
     std::reverse(found.begin(), found.end());
     for (SurfaceDouble* s : found) {
         s->AddRefImpl();
-        DDSURFACEDESC2 copy = s->desc;
+        DDSURFACEDESC2 copy = s->Described();
         if (callback(s->iface(), &copy, context) == DDENUMRET_CANCEL) break;
     }
+    return DD_OK;
+}
+
+HRESULT VX_STDCALL GetDisplayMode(IDirectDraw7* self, DDSURFACEDESC2* desc) {
+    DirectDrawDouble& dd = DD(self);
+    if (HRESULT hr = dd.Enter("GetDisplayMode", {Word(desc)})) return hr;
+    if (desc == nullptr || desc->dwSize != sizeof(DDSURFACEDESC2)) return DDERR_INVALIDPARAMS;
+    *desc = DDSURFACEDESC2{};
+    desc->dwSize = sizeof(DDSURFACEDESC2);
+    desc->dwFlags = DDSD_WIDTH | DDSD_HEIGHT | DDSD_PITCH | DDSD_PIXELFORMAT;
+    desc->dwWidth = dd.displayWidth;
+    desc->dwHeight = dd.displayHeight;
+    desc->ddpfPixelFormat = dd.displayFormat;
+    desc->lPitch = static_cast<LONG>(PitchFor(dd.displayFormat, dd.displayWidth));
     return DD_OK;
 }
 
@@ -80,6 +94,7 @@ const DirectDrawDouble::Vtbl& DirectDrawDouble::OwnTable() {
         t.Release = &ReleaseMethod<DirectDrawDouble, IDirectDraw7>;
         t.CreateSurface = &CreateSurface;
         t.EnumSurfaces = &EnumSurfaces;
+        t.GetDisplayMode = &GetDisplayMode;
         return t;
     }();
     return table;
@@ -114,6 +129,15 @@ HRESULT BuildSurface(DirectDrawDouble& dd, const DDSURFACEDESC2& requested, Surf
         d.ddpfPixelFormat = dd.displayFormat;
     }
     d.ddpfPixelFormat.dwSize = sizeof(DDPIXELFORMAT);
+    // A driver without DXT textures in video memory refuses one asked for
+    // there; one asked for without a memory caps goes to system memory.
+    if (IsBlockCompressed(d.ddpfPixelFormat) && (d.ddsCaps.dwCaps & DDSCAPS_TEXTURE) &&
+        !(d.ddsCaps.dwCaps & DDSCAPS_SYSTEMMEMORY)) {
+        if (HRESULT refusal = VidmemDxtRefusal(dd.world().driver.vidmemDxt)) {
+            if (d.ddsCaps.dwCaps & DDSCAPS_VIDEOMEMORY) return refusal;
+            d.ddsCaps.dwCaps |= DDSCAPS_SYSTEMMEMORY;
+        }
+    }
     // DirectDraw says where it put the surface: video memory unless system
     // memory was asked for, and local video memory unless AGP memory was.
     constexpr DWORD kNonLocalVidMem = 0x20000000;

@@ -56,7 +56,7 @@ TEST_F(Copies, NegativeOriginsAndOversizeRectanglesAreClipped) {
     // destination to end there from x 2: source columns 0..13 at 2..15.
     // Source y -30, height 46: 16 rows from row 0.
     EXPECT_EQ(Bind(HOST_EXPORT(CopySurface))(-4, -30, 40, 46, 2, 0, source, destination), DD_OK);
-    EXPECT_EQ(Pixel(to, 1, 5), kGrey);
+    EXPECT_EQ(Pixel(to, 1, 5), host->Held(kGrey));
     for (LONG x = 2; x < 16; ++x) EXPECT_EQ(Pixel(to, x, 0), StripeAt(x - 2)) << "column " << x;
     EXPECT_EQ(Pixel(to, 15, 15), StripeAt(13));
 
@@ -84,7 +84,7 @@ TEST_F(Copies, RawSurfacesOfTheGamesOwnAreCopiedFromAndInto) {
     EXPECT_EQ(Bind(HOST_EXPORT(CopySurfaceDXtoZiv))(0, 4, 16, 16, 16, 16, raw, destination), DD_OK);
     EXPECT_EQ(Pixel(target, 16, 16), StripeAt(8));
     EXPECT_EQ(Pixel(target, 31, 31), StripeAt(23));
-    EXPECT_EQ(Pixel(target, 15, 15), kGrey);
+    EXPECT_EQ(Pixel(target, 15, 15), host->Held(kGrey));
     EXPECT_EQ(RefCount(raw), rawRefs) << "the raw surface is borrowed";
 
     EXPECT_EQ(Bind(HOST_EXPORT(CopySurfaceDXtoZiv))(0, 0, 4, 4, 0, 0, nullptr, destination), 1);
@@ -118,8 +118,8 @@ TEST_F(Copies, EverySmallerLevelReceivesTheSourceScaledIntoItsHalvedRectangle) {
             const LONG x = r.left + stripe * quarter + quarter / 2;
             EXPECT_EQ(Pixel(levels[i], x, r.top + r.size / 2), kStripes[stripe]) << "stripe " << stripe;
         }
-        EXPECT_EQ(Pixel(levels[i], r.left - 1, r.top), kGrey);
-        EXPECT_EQ(Pixel(levels[i], r.left, r.top + r.size), kGrey);
+        EXPECT_EQ(Pixel(levels[i], r.left - 1, r.top), host->Held(kGrey));
+        EXPECT_EQ(Pixel(levels[i], r.left, r.top + r.size), host->Held(kGrey));
         EXPECT_EQ(RefCount(levels[i]), refs[i]);
     }
 }

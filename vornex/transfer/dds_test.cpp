@@ -317,4 +317,28 @@ TEST_F(Load, TheCreationPassesTheInterceptor) {
     EXPECT_EQ(BSPCountTextures(), 1) << "the mip-mapped surface was seen by the CreateSurface interceptor";
 }
 
+// A DDS file's texture asks for no memory caps: a driver without DXT
+// textures in video memory puts it in system memory, and it loads whole
+// under every answer.
+using LoadUnderEveryDriver = vx::testing::UnderEvery<Load, vx::testing::VidmemDxt>;
+
+TEST_P(LoadUnderEveryDriver, TheFilesOfRealWritersLoadWhole) {
+    const bool refused = vx::testing::VidmemDxtRefusal(GetParam()) != DD_OK;
+    for (const dds_files::WriterFile& c : dds_files::WriterFiles()) {
+        SCOPED_TRACE(c.name);
+        const std::string path = std::string(VX_DDS_FIXTURES) + "/" + c.name;
+        Bytes file = dds_files::ReadAll(path);
+        ASSERT_FALSE(file.empty());
+        ASSERT_EQ(LoadDDS(texture.handle(), path.c_str()), 0);
+        ExpectLoaded(file, c.fourCC, c.width, c.height, c.levels);
+        const DWORD caps = SurfaceDouble::Of(texture.Surface(0)).desc.ddsCaps.dwCaps;
+        EXPECT_EQ((caps & DDSCAPS_SYSTEMMEMORY) != 0, refused);
+        texture.Surface(0)->Release();
+        texture.Word(0, records::kSurface) = Word(old->iface());
+        old->AddRefImpl();
+    }
+}
+
+VX_UNDER_EVERY_ANSWER(LoadUnderEveryDriver);
+
 }  // namespace

@@ -4,6 +4,7 @@
 // too, with every surface the reader made given back.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -81,6 +82,26 @@ protected:
         EXPECT_EQ(chain[0].height, height);
     }
 
+    // Whether Wine refuses, on a 16-bit display, the texture a file's header
+    // asks for (a DXT texture with a mip chain).
+    bool WineRefusesTheTexture(const Bytes& file) {
+        DDSURFACEDESC2 desc;
+        if (file.size() < 4 + sizeof desc) return false;
+        std::memcpy(&desc, file.data() + 4, sizeof desc);
+        desc.dwFlags &= ~DDSD_LPSURFACE;
+        desc.lpSurface = nullptr;
+        return hostsim::WineRefusesAt16Bpp(*host, desc);
+    }
+
+    // A file LoadDDS refused (1) whose texture Wine cannot make on a 16-bit
+    // display: the texture is left as it was, and the case is noted.
+    bool RefusedForWinesLimit(int32_t result, const Bytes& file, IDirectDrawSurface7* before, const char* what) {
+        if (result != 1 || !WineRefusesTheTexture(file)) return false;
+        EXPECT_EQ(texture->frames.surface(0), before);
+        hostsim::NoteWineLimit(std::string("no DXT texture with a mip chain (D3DERR_INVALIDCALL): ") + what);
+        return true;
+    }
+
     decltype(&::LoadDDS) LoadDDS = nullptr;
     std::unique_ptr<hostsim::HostTexture> texture;
     IDirectDrawSurface7* old = nullptr;
@@ -92,7 +113,9 @@ TEST_F(LoadDDSOnWine, FilesOfRealWritersLoadByteForByte) {
         Bytes file = dds_files::ReadAll(Fixture(c.name));
         ASSERT_FALSE(file.empty());
         IDirectDrawSurface7* before = texture->frames.surface(0);
-        ASSERT_EQ(LoadDDS(texture->handle(), Fixture(c.name).c_str()), 0);
+        const int32_t result = LoadDDS(texture->handle(), Fixture(c.name).c_str());
+        if (RefusedForWinesLimit(result, file, before, c.name)) continue;
+        ASSERT_EQ(result, 0);
         EXPECT_NE(texture->frames.surface(0), before);
         EXPECT_EQ(hostsim::Word(*texture->frames.record(0), hostsim::FrameOffset::kSecondSurface), 0u);
         ExpectLoaded(file, c.fourCC, c.width, c.height, c.levels);
@@ -117,6 +140,7 @@ TEST_F(LoadDDSOnWine, DamagedFilesAreRefusedWholeOrLoadedWhole) {
             EXPECT_EQ(hostsim::RefCount(host->directDraw), directDrawRefs) << "a surface was left alive";
             continue;
         }
+        if (RefusedForWinesLimit(result, c.file, before, c.what.c_str())) continue;
         ASSERT_EQ(result, 0);
         ExpectLoaded(c.file, c.fourCC, c.width, c.height, c.levels);
         directDrawRefs = hostsim::RefCount(host->directDraw);

@@ -399,4 +399,50 @@ TEST_F(Convert, TheCreationPassesTheInterceptor) {
     EXPECT_EQ(BSPCountTextures(), 1) << "the mip-mapped copy was seen by the CreateSurface interceptor";
 }
 
+// ---------------------------------------------------------------- drivers without video-memory DXT
+
+// Under every answer a driver gives to a DXT texture in video memory: a
+// texture in video memory is refused with the driver's answer and left as
+// it was, with nothing made; one in system memory is converted (its copy,
+// asked for without a memory caps, lands where the driver can keep it).
+using ConvertUnderEveryDriver = vx::testing::UnderEvery<Convert, vx::testing::VidmemDxt>;
+
+TEST_P(ConvertUnderEveryDriver, AVideoMemoryTextureTakesTheDriversAnswer) {
+    const HRESULT refusal = vx::testing::VidmemDxtRefusal(GetParam());
+    for (int levels : {1, 7}) {
+        SCOPED_TRACE(testing::Message() << levels << " levels");
+        HostTexture host;
+        SurfaceDouble* source = Source(64, 64, format::R5G6B5(), levels, DDSCAPS_VIDEOMEMORY, &host);
+        ASSERT_TRUE(source->desc.ddsCaps.dwCaps & DDSCAPS_LOCALVIDMEM);
+        const size_t before = SurfaceCount();
+        const int32_t result = ConvertToDXTC(host.handle(), 1);
+        SurfaceDouble& now = SurfaceDouble::Of(host.Surface(0));
+        if (refusal != DD_OK) {
+            EXPECT_EQ(result, refusal);
+            EXPECT_EQ(&now, source) << "the texture keeps its surface";
+            EXPECT_EQ(host.Word(0, records::kSecondSurface), records::kUntouched);
+            EXPECT_EQ(SurfaceCount(), before) << "nothing was made";
+        } else {
+            EXPECT_EQ(result, 0);
+            EXPECT_EQ(now.desc.ddpfPixelFormat.dwFourCC, MakeFourCC('D', 'X', 'T', '1'));
+            EXPECT_TRUE(now.desc.ddsCaps.dwCaps & DDSCAPS_VIDEOMEMORY);
+            EXPECT_EQ(Dx7Double::Levels(now).size(), static_cast<size_t>(levels));
+        }
+        host.Surface(0)->Release();
+    }
+}
+
+TEST_P(ConvertUnderEveryDriver, ASystemMemoryTextureIsConverted) {
+    SurfaceDouble* source = Source(64, 64, format::X8R8G8B8(), 7, DDSCAPS_SYSTEMMEMORY);
+    ASSERT_FALSE(source->desc.ddsCaps.dwCaps & DDSCAPS_LOCALVIDMEM);
+    EXPECT_EQ(ConvertToDXTC(texture.handle(), 5), 0);
+    SurfaceDouble& now = SurfaceDouble::Of(texture.Surface(0));
+    EXPECT_EQ(now.desc.ddpfPixelFormat.dwFourCC, MakeFourCC('D', 'X', 'T', '5'));
+    EXPECT_EQ(Dx7Double::Levels(now).size(), 7u);
+    const bool refused = vx::testing::VidmemDxtRefusal(GetParam()) != DD_OK;
+    EXPECT_EQ((now.desc.ddsCaps.dwCaps & DDSCAPS_SYSTEMMEMORY) != 0, refused);
+}
+
+VX_UNDER_EVERY_ANSWER(ConvertUnderEveryDriver);
+
 }  // namespace

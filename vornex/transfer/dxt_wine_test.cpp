@@ -120,6 +120,23 @@ protected:
     }
 };
 
+// Whether Wine refuses, on a 16-bit display, the DXTn chain of `levels`
+// levels that ConvertToDXTC asks for in place of a size × size texture with
+// caps `memory`. A conversion it refused so (D3DERR_INVALIDCALL, the texture
+// left as it was) is a Wine limit, noted, not a failure.
+bool WineRefusesTheChain(hostsim::HostDevice& host, int n, DWORD size, int levels, DWORD memory) {
+    DDSURFACEDESC2 desc = hostsim::SurfaceDesc(DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT |
+                                                   DDSD_MIPMAPCOUNT,
+                                               DDSCAPS_TEXTURE | DDSCAPS_MIPMAP | DDSCAPS_COMPLEX | memory);
+    desc.dwWidth = desc.dwHeight = size;
+    desc.dwMipMapCount = static_cast<DWORD>(levels);
+    desc.ddpfPixelFormat.dwFlags = DDPF_FOURCC;
+    desc.ddpfPixelFormat.dwFourCC = DxtFourCC(n);
+    return levels > 1 && hostsim::WineRefusesAt16Bpp(host, desc);
+}
+
+constexpr int32_t kInvalidCall = static_cast<int32_t>(0x8876086Cu);
+
 TEST_F(ConvertOnWine, EachCompressionOfSixteenAndThirtyTwoBitTexturesDecodesToTheSource) {
     const std::vector<Format> formats = {{"R5G6B5", Rgb(16, 0xF800, 0x07E0, 0x001F)},
                                          {"X8R8G8B8", Rgb(32, 0xFF0000, 0xFF00, 0xFF)}};
@@ -133,7 +150,14 @@ TEST_F(ConvertOnWine, EachCompressionOfSixteenAndThirtyTwoBitTexturesDecodesToTh
                 IDirectDrawSurface7* source = MakeTexture(format.pf, 32, levels, DDSCAPS_VIDEOMEMORY);
                 texture.frames.AddFrame(source);
                 source->AddRef();  // to see it released
-                ASSERT_EQ(convert(texture.handle(), n), 1) << "the count the test's own reference leaves";
+                const int32_t result = convert(texture.handle(), n);
+                if (result == kInvalidCall && WineRefusesTheChain(*host, n, 32, levels, DDSCAPS_VIDEOMEMORY)) {
+                    EXPECT_EQ(texture.frames.surface(0), source) << "the texture keeps its surface";
+                    source->Release();
+                    hostsim::NoteWineLimit("no DXT texture with a mip chain (D3DERR_INVALIDCALL)");
+                    continue;
+                }
+                ASSERT_EQ(result, 1) << "the count the test's own reference leaves";
                 EXPECT_EQ(hostsim::RefCount(source), 1u);
                 source->Release();
 
@@ -187,7 +211,12 @@ TEST_F(ConvertOnWine, ASystemMemoryTextureWhoseRecordHoldsItsOnlyReference) {
     IDirectDrawSurface7* source =
         MakeTexture(Rgb(16, 0xF800, 0x07E0, 0x001F), 64, 7, DDSCAPS_SYSTEMMEMORY);
     texture.frames.AddFrame(source);
-    EXPECT_EQ(Bind(HOST_EXPORT(ConvertToDXTC))(texture.handle(), 3), 0);
+    const int32_t result = Bind(HOST_EXPORT(ConvertToDXTC))(texture.handle(), 3);
+    if (result == kInvalidCall && WineRefusesTheChain(*host, 3, 64, 7, 0)) {
+        EXPECT_EQ(texture.frames.surface(0), source) << "the texture keeps its surface";
+        GTEST_SKIP() << "Wine limit on a 16-bit display: no DXT texture with a mip chain (D3DERR_INVALIDCALL)";
+    }
+    EXPECT_EQ(result, 0);
     DDSURFACEDESC2 desc{};
     desc.dwSize = sizeof desc;
     ASSERT_EQ(texture.frames.surface(0)->GetSurfaceDesc(&desc), DD_OK);
