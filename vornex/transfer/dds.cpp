@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "core/device_control.h"
 #include "core/host.h"
 #include "core/library_state.h"
 
@@ -156,12 +157,14 @@ VX_EXPORT int32_t LoadDDS(uint32_t texture, const char* fileName) {
     if (record == 0) return 1;
     IDirectDraw7* directDraw = state.directDraw;
     if (directDraw == nullptr || fileName == nullptr) return 1;
+    vx::RecordedCreation creation;
     IDirectDrawSurface7* loaded = ReadDDS(directDraw, fileName);
     if (loaded == nullptr) return 1;
 
     uint32_t& surfaceWord = vx::HostWord(record, vx::frame::kSurface);
     auto* replaced = reinterpret_cast<IDirectDrawSurface7*>(surfaceWord);
     surfaceWord = reinterpret_cast<uint32_t>(loaded);
+    creation.InstalledAt(surfaceWord);
     // The record's reference on the replaced surface is given back unless
     // offset 16 still names it and so keeps it in use.
     if (replaced != nullptr && vx::HostWord(record, vx::frame::kSecondSurface) != reinterpret_cast<uint32_t>(replaced))

@@ -309,12 +309,23 @@ TEST_F(Load, FailuresAfterCreationGiveBackEveryLockAndSurface) {
     }
 }
 
-TEST_F(Load, TheCreationPassesTheInterceptor) {
+TEST_F(Load, ARecordingNamesTheRecordWordThatHoldsTheLoadedSurface) {
     HostTexture any;
     BSPRecord(any.handle());
-    ASSERT_EQ(LoadDDS(texture.handle(), File("rec.dds", dds_files::Make(kDxt3, 16, 16, 5)).c_str()), 0);
+    const std::string path = File("rec.dds", dds_files::Make(kDxt3, 16, 16, 5));
+    ASSERT_EQ(LoadDDS(texture.handle(), path.c_str()), 0);
+    ASSERT_EQ(BSPCountTextures(), 1) << "the mip-mapped surface was seen by the CreateSurface interceptor";
+    // Where the runtime finds the surface, not the reader's own variable.
+    ASSERT_EQ(BSPGetTexture(1), vx::testing::Address(&texture.Word(0, records::kSurface)));
+    EXPECT_EQ(*reinterpret_cast<const uint32_t*>(BSPGetTexture(1)), Word(texture.Surface(0)));
+
+    // A load that fails once its surface exists installs nothing, and its
+    // creation leaves no entry.
+    AfterCreation() = [](SurfaceDouble& top) { top.Fail("Lock", E_FAIL); };
+    EXPECT_EQ(LoadDDS(texture.handle(), path.c_str()), 1);
+    EXPECT_EQ(BSPCountTextures(), 1);
+    EXPECT_EQ(BSPGetTexture(2), 0u);
     BSPStopRecord();
-    EXPECT_EQ(BSPCountTextures(), 1) << "the mip-mapped surface was seen by the CreateSurface interceptor";
 }
 
 }  // namespace

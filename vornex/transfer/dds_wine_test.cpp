@@ -14,6 +14,7 @@
 namespace {
 
 using dds_files::Bytes;
+using hostsim::FrameRecord;
 using vx_wine::AttachedHost;
 using LoadFn = int32_t(__stdcall*)(uint32_t texture, const char* fileName);
 
@@ -121,6 +122,37 @@ TEST_F(LoadDDSOnWine, DamagedFilesAreRefusedWholeOrLoadedWhole) {
         ASSERT_EQ(result, 0);
         ExpectLoaded(c.file, c.fourCC, c.width, c.height, c.levels);
         directDrawRefs = hostsim::RefCount(host->directDraw);
+    }
+}
+
+TEST_F(LoadDDSOnWine, ARecordingNamesTheRecordWordsOfAConversionAndALoad) {
+    using RecordFn = IDirectDrawSurface7*(__stdcall*)(uint32_t texture);
+    using CountFn = int32_t(__stdcall*)();
+    using EntryFn = uint32_t(__stdcall*)(int32_t position);
+    using ConvertFn = int32_t(__stdcall*)(uint32_t texture, int32_t compression);
+    // A mip-mapped texture of the display's format, to be converted.
+    DDSURFACEDESC2 desc = hostsim::SurfaceDesc(DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_MIPMAPCOUNT,
+                                               DDSCAPS_TEXTURE | DDSCAPS_MIPMAP | DDSCAPS_COMPLEX);
+    desc.dwWidth = desc.dwHeight = 32;
+    desc.dwMipMapCount = 3;
+    IDirectDrawSurface7* source = nullptr;
+    ASSERT_EQ(host->directDraw->CreateSurface(&desc, &source, nullptr), DD_OK);
+    hostsim::HostTexture converted;
+    converted.frames.AddFrame(source);
+
+    Bind<RecordFn>("_BSPRecord@4")(0);
+    ASSERT_GE(Bind<ConvertFn>("_ConvertToDXTC@8")(converted.handle(), 1), 0);
+    ASSERT_EQ(LoadDDS(texture->handle(), Fixture("nv-dxt1-64-mips.dds").c_str()), 0);
+    Bind<void(__stdcall*)()>("_BSPStopRecord@0")();
+
+    // Each entry is the record's word at offset 12, which holds the surface.
+    auto entry = Bind<EntryFn>("_BSPGetTexture@4");
+    ASSERT_EQ(Bind<CountFn>("_BSPCountTextures@0")(), 2);
+    const std::pair<hostsim::HostTexture*, uint32_t> expected[] = {{&converted, entry(1)}, {texture.get(), entry(2)}};
+    for (const auto& [owner, at] : expected) {
+        FrameRecord& record = *owner->frames.record(0);
+        ASSERT_EQ(at, reinterpret_cast<uint32_t>(&record[hostsim::FrameOffset::kSurface / 4]));
+        EXPECT_EQ(*reinterpret_cast<const uint32_t*>(at), reinterpret_cast<uint32_t>(owner->frames.surface(0)));
     }
 }
 

@@ -390,13 +390,16 @@ TEST_F(Convert, ChainsShorterThanTheCountStopTheCopyAtTheShorterOne) {
     other.Surface(0)->Release();
 }
 
-TEST_F(Convert, TheCreationPassesTheInterceptor) {
+TEST_F(Convert, ARecordingNamesTheRecordWordThatHoldsTheCopy) {
     Source(16, 16, format::R5G6B5(), 2);
     HostTexture any;
     BSPRecord(any.handle());
     EXPECT_EQ(ConvertToDXTC(texture.handle(), 1), 0);
     BSPStopRecord();
-    EXPECT_EQ(BSPCountTextures(), 1) << "the mip-mapped copy was seen by the CreateSurface interceptor";
+    ASSERT_EQ(BSPCountTextures(), 1) << "the mip-mapped copy was seen by the CreateSurface interceptor";
+    // Where the runtime finds the copy, not the export's own variable.
+    ASSERT_EQ(BSPGetTexture(1), vx::testing::Address(&texture.Word(0, records::kSurface)));
+    EXPECT_EQ(*reinterpret_cast<const uint32_t*>(BSPGetTexture(1)), Word(texture.Surface(0)));
 }
 
 }  // namespace
