@@ -390,6 +390,50 @@ TEST_F(Convert, ChainsShorterThanTheCountStopTheCopyAtTheShorterOne) {
     other.Surface(0)->Release();
 }
 
+TEST_F(ConvertHooked, ACopyChainShorterThanTheSourceEndsTheCopy) {
+    // A driver that makes fewer DXT levels than asked, or whose copy will not
+    // give its next level: the copy stops where the copy's chain ends.
+    const struct {
+        const char* what;
+        std::function<void(SurfaceDouble& copy)> shorten;
+        int copied;
+    } rows[] = {
+        {"level 1 of the copy cannot be reached", [](SurfaceDouble& copy) { copy.Fail("GetAttachedSurface", E_FAIL); },
+         1},
+        {"the copy holds 2 of the source's 4 levels",
+         [](SurfaceDouble& copy) {
+             SurfaceDouble& level1 = *Dx7Double::Levels(copy)[1];
+             for (SurfaceDouble* below : level1.attached) below->ReleaseImpl();
+             level1.attached.clear();
+         },
+         2},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        HostTexture one;
+        SurfaceDouble* source = Source(32, 32, format::R5G6B5(), 4, 0, &one);
+        std::vector<SurfaceDouble*> from = Dx7Double::Levels(*source);
+        SurfaceDouble* copy = nullptr;
+        AfterCreation() = [&](SurfaceDouble& made) {
+            copy = &made;
+            row.shorten(made);
+        };
+        EXPECT_EQ(ConvertToDXTC(one.handle(), 5), 0);
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(one.Surface(0), copy->iface());
+        std::vector<vx::testing::Call> blits = dx->log.Named("BltFast");
+        ASSERT_EQ(blits.size(), size_t(row.copied));
+        for (size_t i = 0; i < blits.size(); ++i) EXPECT_EQ(blits[i].args[2], Word(from[i]->iface())) << i;
+        // Every level reference taken on the way was given back: the source
+        // went with its record's reference, the copy's chain with the record.
+        EXPECT_TRUE(source->dead());
+        one.Surface(0)->Release();
+        EXPECT_TRUE(copy->dead());
+        AfterCreation() = nullptr;
+        dx->log.Clear();
+    }
+}
+
 TEST_F(Convert, ARecordingNamesTheRecordWordThatHoldsTheCopy) {
     Source(16, 16, format::R5G6B5(), 2);
     HostTexture any;
