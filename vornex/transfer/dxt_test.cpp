@@ -286,6 +286,50 @@ TEST_F(Convert, WithoutAPlainFormatOfTheDepthTheFormatStartsEmpty) {
     EXPECT_EQ(asked.ddpfPixelFormat.dwRGBAlphaBitMask, 0u);
 }
 
+TEST_F(Convert, ThePlainFormatIsTheFirstPlainRgbFormatOfTheDepth) {
+    // Formats of the source's 16 bits listed before R5G6B5 that are not plain
+    // RGB: the description takes R5G6B5's bit count and masks all the same.
+    DDPIXELFORMAT yuv = format::FourCC(MakeFourCC('U', 'Y', 'V', 'Y'));
+    yuv.dwRGBBitCount = 16;
+    DDPIXELFORMAT dxt = format::Dxt(1);
+    dxt.dwRGBBitCount = 16;
+    DDPIXELFORMAT luminance{};
+    luminance.dwSize = sizeof luminance;
+    luminance.dwFlags = DDPF_LUMINANCE;
+    luminance.dwRGBBitCount = 16;
+    luminance.dwRBitMask = 0xFFFF;
+    const struct {
+        const char* what;
+        DDPIXELFORMAT first;
+    } rows[] = {
+        {"a du/dv format (V8U8)", format::V8U8()},
+        {"a luminance du/dv format (L6V5U5)", format::L6V5U5()},
+        {"a FourCC format with a bit count (UYVY)", yuv},
+        {"a compressed format with a bit count", dxt},
+        {"a format with alpha (A1R5G5B5)", format::A1R5G5B5()},
+        {"a luminance format", luminance},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        ASSERT_EQ(row.first.dwRGBBitCount, 16u) << "a format of the source's depth";
+        dx->device->textureFormats = {row.first, format::R5G6B5(), format::X1R5G5B5()};
+        HostTexture one;
+        Source(16, 16, format::R5G6B5(), 1, 0, &one);
+        DDSURFACEDESC2 asked{};
+        dx->directDraw->OnCall("CreateSurface", [&](const vx::testing::Call& call) {
+            asked = *reinterpret_cast<const DDSURFACEDESC2*>(call.args[0]);
+        });
+        ASSERT_EQ(ConvertToDXTC(one.handle(), 1), 0);
+        EXPECT_EQ(asked.ddpfPixelFormat.dwRGBBitCount, 16u);
+        EXPECT_EQ(asked.ddpfPixelFormat.dwRBitMask, 0xF800u);
+        EXPECT_EQ(asked.ddpfPixelFormat.dwGBitMask, 0x07E0u);
+        EXPECT_EQ(asked.ddpfPixelFormat.dwBBitMask, 0x001Fu);
+        EXPECT_EQ(asked.ddpfPixelFormat.dwFlags, DDPF_FOURCC);
+        EXPECT_EQ(asked.ddpfPixelFormat.dwFourCC, MakeFourCC('D', 'X', 'T', '1'));
+        one.Surface(0)->Release();
+    }
+}
+
 TEST_F(Convert, AnotherHolderKeepsTheReplacedSurface) {
     SurfaceDouble* source = Source(16, 16, format::R5G6B5(), 1);
     source->AddRefImpl();  // the device's current texture, say
