@@ -148,6 +148,15 @@ protected:
     }
     size_t SurfaceCount() const { return dx->Surfaces(dx->directDraw).size(); }
 
+    // The description the export hands to CreateSurface from now on, as
+    // CreateSurface receives it.
+    const DDSURFACEDESC2& WatchCreation() {
+        dx->directDraw->OnCall("CreateSurface", [this](const vx::testing::Call& call) {
+            asked_ = *reinterpret_cast<const DDSURFACEDESC2*>(call.args[0]);
+        });
+        return asked_;
+    }
+
     // Gives back the reference the record holds at the end of the test.
     void TearDown() override {
         if (framed && texture.Surface(0)) texture.Surface(0)->Release();
@@ -156,6 +165,9 @@ protected:
 
     HostTexture texture;
     bool framed = false;
+
+private:
+    DDSURFACEDESC2 asked_{};
 };
 
 TEST_F(Convert, RefusedWithoutTouchingTheTexture) {
@@ -256,10 +268,7 @@ TEST_F(Convert, TheCreatedDescription) {
         SCOPED_TRACE(c.what);
         HostTexture one;
         Source(16, 16, c.source, c.levels, c.extraCaps, &one);
-        DDSURFACEDESC2 asked{};
-        dx->directDraw->OnCall("CreateSurface", [&](const vx::testing::Call& call) {
-            asked = *reinterpret_cast<const DDSURFACEDESC2*>(call.args[0]);
-        });
+        const DDSURFACEDESC2& asked = WatchCreation();
         ASSERT_EQ(ConvertToDXTC(one.handle(), c.n), 0);
         EXPECT_EQ(asked.dwFlags, c.flags);
         EXPECT_EQ(asked.ddsCaps.dwCaps, c.caps);
@@ -276,10 +285,7 @@ TEST_F(Convert, TheCreatedDescription) {
 TEST_F(Convert, WithoutAPlainFormatOfTheDepthTheFormatStartsEmpty) {
     dx->device->textureFormats = {format::A8R8G8B8(), format::Dxt(1), format::R5G6B5()};
     Source(16, 16, format::X8R8G8B8(), 1);
-    DDSURFACEDESC2 asked{};
-    dx->directDraw->OnCall("CreateSurface", [&](const vx::testing::Call& call) {
-        asked = *reinterpret_cast<const DDSURFACEDESC2*>(call.args[0]);
-    });
+    const DDSURFACEDESC2& asked = WatchCreation();
     ASSERT_EQ(ConvertToDXTC(texture.handle(), 1), 0);
     EXPECT_EQ(asked.ddpfPixelFormat.dwRGBBitCount, 0u);
     EXPECT_EQ(asked.ddpfPixelFormat.dwRBitMask, 0u);
@@ -315,10 +321,7 @@ TEST_F(Convert, ThePlainFormatIsTheFirstPlainRgbFormatOfTheDepth) {
         dx->device->textureFormats = {row.first, format::R5G6B5(), format::X1R5G5B5()};
         HostTexture one;
         Source(16, 16, format::R5G6B5(), 1, 0, &one);
-        DDSURFACEDESC2 asked{};
-        dx->directDraw->OnCall("CreateSurface", [&](const vx::testing::Call& call) {
-            asked = *reinterpret_cast<const DDSURFACEDESC2*>(call.args[0]);
-        });
+        const DDSURFACEDESC2& asked = WatchCreation();
         ASSERT_EQ(ConvertToDXTC(one.handle(), 1), 0);
         EXPECT_EQ(asked.ddpfPixelFormat.dwRGBBitCount, 16u);
         EXPECT_EQ(asked.ddpfPixelFormat.dwRBitMask, 0xF800u);
