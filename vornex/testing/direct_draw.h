@@ -1,7 +1,9 @@
 // IDirectDraw7 of the DirectX 7 double.
 //
-// CreateSurface builds surfaces from a description the way DirectDraw does
-// (mip chains for DDSCAPS_MIPMAP|DDSCAPS_COMPLEX textures); EnumSurfaces lists
+// CreateSurface builds surfaces from a description the way DirectDraw does:
+// mip chains for DDSCAPS_MIPMAP|DDSCAPS_COMPLEX textures, and for a cube map
+// the faces its description names (Wine builds all six whatever it names),
+// the first holding the others, each with its own levels. EnumSurfaces lists
 // the surfaces that exist, newest first, each with a reference added.
 //
 // Implemented: AddRef, Release, CreateSurface, EnumSurfaces. Every other slot
