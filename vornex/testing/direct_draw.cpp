@@ -132,6 +132,9 @@ HRESULT BuildSurface(DirectDrawDouble& dd, const DDSURFACEDESC2& requested, Surf
     DDSURFACEDESC2 d{};
     d.dwSize = sizeof d;
     d.ddsCaps = requested.ddsCaps;
+    // DirectDraw marks the sub-levels of a chain itself; a mark asked for is
+    // dropped, as Wine drops it.
+    d.ddsCaps.dwCaps2 &= ~DDSCAPS2_MIPMAPSUBLEVEL;
     if (requested.ddsCaps.dwCaps & DDSCAPS_PRIMARYSURFACE) {
         d.dwWidth = dd.displayWidth;
         d.dwHeight = dd.displayHeight;

@@ -440,8 +440,8 @@ void BlockCompressedLevelsReportTheirLinearSize(const Dx7Objects& o) {
 }
 
 // A cube map is its +X face holding the other five, each reached by its
-// face's caps; every face holds its own levels, reached by the sub-level caps.
-// A cube map that names no face is refused.
+// face's caps; every face holds its own levels, reached by the sub-level caps,
+// which only DirectDraw sets. A cube map that names no face is refused.
 void ACubeMapsFacesHoldTheirOwnLevels(const Dx7Objects& o) {
     DDSURFACEDESC2 desc;
     InitSurfaceDesc(desc, DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT | DDSD_MIPMAPCOUNT,
@@ -452,7 +452,8 @@ void ACubeMapsFacesHoldTheirOwnLevels(const Dx7Objects& o) {
     desc.ddpfPixelFormat = X8R8G8B8();
     IDirectDrawSurface7* top = nullptr;
     EXPECT_EQ(o.directDraw->CreateSurface(&desc, &top, nullptr), DDERR_INVALIDPARAMS) << "no face named";
-    desc.ddsCaps.dwCaps2 = DDSCAPS2_CUBEMAP | DDSCAPS2_CUBEMAP_ALLFACES;
+    // A sub-level mark asked for is DirectDraw's to set: the top has none.
+    desc.ddsCaps.dwCaps2 = DDSCAPS2_CUBEMAP | DDSCAPS2_CUBEMAP_ALLFACES | DDSCAPS2_MIPMAPSUBLEVEL;
     ASSERT_EQ(o.directDraw->CreateSurface(&desc, &top, nullptr), DD_OK);
     for (DWORD face = DDSCAPS2_CUBEMAP_POSITIVEX; face <= DDSCAPS2_CUBEMAP_NEGATIVEZ; face <<= 1) {
         SCOPED_TRACE(face);
