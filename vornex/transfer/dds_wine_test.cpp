@@ -10,6 +10,7 @@
 
 #include "attached_host.h"
 #include "dds_files.h"
+#include "render_target_support.h"
 
 namespace {
 
@@ -37,16 +38,23 @@ protected:
         AttachedHost::TearDown();
     }
 
-    // The chain now at offset 12, each level with what its lock shows.
+    // A chain of the texture now at offset 12 (the face `face` of a cube
+    // map, a dwCaps2 face bit; 0 for a 2D texture), each level with what its
+    // lock shows.
     struct Level {
         DWORD width, height;
         DDPIXELFORMAT format;
         Bytes bytes;
     };
-    std::vector<Level> Chain() {
+    std::vector<Level> Chain(uint32_t face = 0) {
         std::vector<Level> levels;
         IDirectDrawSurface7* level = texture->frames.surface(0);
-        level->AddRef();
+        if (face == 0 || (hostsim::DescriptionOf(level).ddsCaps.dwCaps2 & face)) {
+            level->AddRef();
+        } else {
+            DDSCAPS2 caps{0, DDSCAPS2_CUBEMAP | face, 0, 0};
+            hostsim::Check(texture->frames.surface(0)->GetAttachedSurface(&caps, &level), "GetAttachedSurface(face)");
+        }
         while (level) {
             DDSURFACEDESC2 desc{};
             desc.dwSize = sizeof desc;
@@ -56,7 +64,9 @@ protected:
                               Bytes(p, p + dds_files::LevelBytes(desc.dwWidth, desc.dwHeight,
                                                                  dds_files::BlockBytes(desc.ddpfPixelFormat.dwFourCC)))});
             level->Unlock(nullptr);
-            DDSCAPS2 caps{DDSCAPS_MIPMAP, 0, 0, 0};
+            // The sub-level caps: below a cube's top face, DDSCAPS_MIPMAP
+            // alone finds another face.
+            DDSCAPS2 caps{DDSCAPS_MIPMAP, DDSCAPS2_MIPMAPSUBLEVEL, 0, 0};
             IDirectDrawSurface7* next = nullptr;
             if (FAILED(level->GetAttachedSurface(&caps, &next))) next = nullptr;
             level->Release();
@@ -66,21 +76,28 @@ protected:
     }
 
     // The level bytes of `file` (laid out as the writers lay them out) are
-    // what each level of the loaded chain holds.
-    void ExpectLoaded(const Bytes& file, uint32_t fourCC, uint32_t width, uint32_t height, uint32_t levels) {
-        std::vector<Level> chain = Chain();
-        ASSERT_EQ(chain.size(), levels);
-        dds_files::Layout layout = dds_files::LayoutOf(fourCC, width, height, levels);
-        for (size_t i = 0; i < chain.size(); ++i) {
-            SCOPED_TRACE("level " + std::to_string(i));
-            EXPECT_EQ(chain[i].format.dwFourCC, fourCC);
-            ASSERT_EQ(chain[i].bytes.size(), layout.sizes[i]);
-            ASSERT_LE(layout.offsets[i] + layout.sizes[i], file.size());
-            EXPECT_TRUE(std::equal(chain[i].bytes.begin(), chain[i].bytes.end(),
-                                   file.begin() + static_cast<long>(layout.offsets[i])));
+    // what each level of each loaded chain (each face of a cube map of
+    // `faces`) holds.
+    void ExpectLoaded(const Bytes& file, uint32_t fourCC, uint32_t width, uint32_t height, uint32_t levels,
+                      uint32_t faces = 0) {
+        dds_files::Layout layout = dds_files::LayoutOf(fourCC, width, height, levels, faces);
+        const std::vector<uint32_t> chains = dds_files::ChainsOf(faces);
+        for (size_t c = 0; c < chains.size(); ++c) {
+            SCOPED_TRACE("face bit " + std::to_string(chains[c]));
+            std::vector<Level> chain = Chain(chains[c]);
+            ASSERT_EQ(chain.size(), levels);
+            for (size_t i = 0; i < chain.size(); ++i) {
+                SCOPED_TRACE("level " + std::to_string(i));
+                size_t at = layout.At(c, i);
+                EXPECT_EQ(chain[i].format.dwFourCC, fourCC);
+                ASSERT_EQ(chain[i].bytes.size(), layout.sizes[at]);
+                ASSERT_LE(layout.offsets[at] + layout.sizes[at], file.size());
+                EXPECT_TRUE(std::equal(chain[i].bytes.begin(), chain[i].bytes.end(),
+                                       file.begin() + static_cast<long>(layout.offsets[at])));
+            }
+            EXPECT_EQ(chain[0].width, width);
+            EXPECT_EQ(chain[0].height, height);
         }
-        EXPECT_EQ(chain[0].width, width);
-        EXPECT_EQ(chain[0].height, height);
     }
 
     LoadFn LoadDDS = nullptr;
@@ -97,7 +114,7 @@ TEST_F(LoadDDSOnWine, FilesOfRealWritersLoadByteForByte) {
         ASSERT_EQ(LoadDDS(texture->handle(), Fixture(c.name).c_str()), 0);
         EXPECT_NE(texture->frames.surface(0), before);
         EXPECT_EQ(hostsim::Word(*texture->frames.record(0), hostsim::FrameOffset::kSecondSurface), 0u);
-        ExpectLoaded(file, c.fourCC, c.width, c.height, c.levels);
+        ExpectLoaded(file, c.fourCC, c.width, c.height, c.levels, c.faces);
     }
     EXPECT_EQ(hostsim::RefCount(old), 1u) << "the first replaced surface lost the record's reference";
 }
@@ -119,8 +136,9 @@ TEST_F(LoadDDSOnWine, DamagedFilesAreRefusedWholeOrLoadedWhole) {
             EXPECT_EQ(hostsim::RefCount(host->directDraw), directDrawRefs) << "a surface was left alive";
             continue;
         }
-        ASSERT_EQ(result, 0);
-        ExpectLoaded(c.file, c.fourCC, c.width, c.height, c.levels);
+        EXPECT_EQ(result, 0);
+        if (result != 0) continue;  // the next rows still run
+        ExpectLoaded(c.file, c.fourCC, c.width, c.height, c.levels, c.faces);
         directDrawRefs = hostsim::RefCount(host->directDraw);
     }
 }
