@@ -115,6 +115,10 @@ TEST_F(LoadDDSOnWine, FilesOfRealWritersLoadByteForByte) {
         EXPECT_NE(texture->frames.surface(0), before);
         EXPECT_EQ(hostsim::Word(*texture->frames.record(0), hostsim::FrameOffset::kSecondSurface), 0u);
         ExpectLoaded(file, c.fourCC, c.width, c.height, c.levels, c.faces);
+        // A cube map's top surface as DirectDraw returns it: the +X face.
+        if (c.faces)
+            EXPECT_EQ(hostsim::DescriptionOf(texture->frames.surface(0)).ddsCaps.dwCaps2 & DDSCAPS2_CUBEMAP_ALLFACES,
+                      DWORD{DDSCAPS2_CUBEMAP_POSITIVEX});
     }
     EXPECT_EQ(hostsim::RefCount(old), 1u) << "the first replaced surface lost the record's reference";
 }
