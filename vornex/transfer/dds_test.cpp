@@ -70,6 +70,14 @@ protected:
         return path;
     }
     size_t SurfaceCount() const { return dx->Surfaces(dx->directDraw).size(); }
+    // The description LoadDDS hands to CreateSurface from now on, as
+    // CreateSurface receives it.
+    const DDSURFACEDESC2& WatchCreation() {
+        dx->directDraw->OnCall("CreateSurface", [this](const vx::testing::Call& call) {
+            asked_ = *reinterpret_cast<const DDSURFACEDESC2*>(call.args[0]);
+        });
+        return asked_;
+    }
     std::vector<SurfaceDouble*> CreatedSince(size_t before) const {
         std::vector<SurfaceDouble*> all = dx->Surfaces(dx->directDraw);
         return {all.begin() + static_cast<long>(before), all.end()};
@@ -109,6 +117,9 @@ protected:
     HostTexture texture;
     SurfaceDouble* old = nullptr;
     std::vector<std::string> paths;
+
+private:
+    DDSURFACEDESC2 asked_{};
 };
 
 TEST_F(Load, DamagedFilesAreRefusedWholeOrLoadedWhole) {
@@ -198,10 +209,7 @@ TEST_F(Load, TheFileDescriptionReachesDirectDrawWithoutItsSurfaceAddress) {
     dds_files::Set(file, 32, 0xAB);          // dwAlphaBitDepth
     dds_files::Set(file, 52, 0x00FF00FF);    // ddckCKDestBlt low
     dds_files::Set(file, 124, 3);            // dwTextureStage
-    DDSURFACEDESC2 asked{};
-    dx->directDraw->OnCall("CreateSurface", [&](const vx::testing::Call& call) {
-        asked = *reinterpret_cast<const DDSURFACEDESC2*>(call.args[0]);
-    });
+    const DDSURFACEDESC2& asked = WatchCreation();
     ASSERT_EQ(LoadDDS(texture.handle(), File("desc.dds", file).c_str()), 0);
     DDSURFACEDESC2 header;
     std::memcpy(&header, file.data() + 4, sizeof header);
@@ -279,10 +287,7 @@ TEST_F(Load, TheCreationDescriptionIsWhatADdsFileMeans) {
          },
          written, chain | DDSCAPS_SYSTEMMEMORY, DDSCAPS2_TEXTUREMANAGE, DDPF_FOURCC, 5},
     };
-    DDSURFACEDESC2 asked{};
-    dx->directDraw->OnCall("CreateSurface", [&](const vx::testing::Call& call) {
-        asked = *reinterpret_cast<const DDSURFACEDESC2*>(call.args[0]);
-    });
+    const DDSURFACEDESC2& asked = WatchCreation();
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         Bytes file = dds_files::Make(kDxt5, 16, 16, 5);
