@@ -313,6 +313,24 @@ bool WineRefusesAt16Bpp(HostDevice& host, DDSURFACEDESC2 desc) {
     return hr == kInvalidCall;
 }
 
+bool WineRefusesDxtChain(HostDevice& host, DWORD fourCC, DWORD width, DWORD height, DWORD levels, DWORD memory,
+                         DWORD faces) {
+    if (levels <= 1 && faces == 0) return false;
+    DDSURFACEDESC2 desc = SurfaceDesc(DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT, DDSCAPS_TEXTURE | memory);
+    desc.dwWidth = width;
+    desc.dwHeight = height;
+    if (levels > 1) {
+        desc.dwFlags |= DDSD_MIPMAPCOUNT;
+        desc.ddsCaps.dwCaps |= DDSCAPS_MIPMAP | DDSCAPS_COMPLEX;
+        desc.dwMipMapCount = levels;
+    }
+    if (faces) desc.ddsCaps.dwCaps |= DDSCAPS_COMPLEX;
+    desc.ddpfPixelFormat.dwFlags = DDPF_FOURCC;
+    desc.ddpfPixelFormat.dwFourCC = fourCC;
+    if (faces) desc.ddsCaps.dwCaps2 = DDSCAPS2_CUBEMAP | faces;
+    return WineRefusesAt16Bpp(host, desc);
+}
+
 void NoteWineLimit(const std::string& what) {
     std::printf("Wine limit on a 16-bit display: %s\n", what.c_str());
     std::fflush(stdout);

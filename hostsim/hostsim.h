@@ -249,6 +249,11 @@ public:
 // A test skips such a case only then, and says so (NoteWineLimit for a case
 // of a table, GTEST_SKIP's message for a whole test).
 bool WineRefusesAt16Bpp(HostDevice& host, DDSURFACEDESC2 desc);
+// The same for a DXT texture of `fourCC` with a chain of `levels` levels
+// (`memory` its memory caps, `faces` the cube-map face bits or 0): false for
+// a single-level 2D texture, which Wine makes at 16 bits too.
+bool WineRefusesDxtChain(HostDevice& host, DWORD fourCC, DWORD width, DWORD height, DWORD levels, DWORD memory = 0,
+                         DWORD faces = 0);
 // Prints "Wine limit on a 16-bit display: <what>" for the test's log.
 void NoteWineLimit(const std::string& what);
 

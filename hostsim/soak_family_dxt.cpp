@@ -59,8 +59,9 @@ const DdsFile kFiles[] = {
     {"nv-dxt3-16-nomips.dds", FourCC(3), 16, 16, 1},
     {"im-dxt5-32x16-mips.dds", FourCC(5), 32, 16, 6},
 };
-// A 4×4 DXT5 chain without a pixel format, which must be refused.
-const char kDamagedFile[] = "fuzz-no-pixelformat.dds";
+// A 4×4 DXT5 file whose header asks for 4294967295 × 4294967295 pixels (2^64
+// bytes), which must be refused.
+const char kDamagedFile[] = "fuzz-dxt5-size-wraps.dds";
 
 struct Source {
     const char* name;

@@ -418,16 +418,14 @@ TEST_P(HandmadeTables, ArePatchedAndRestoredWithTheirPageProtectionKept) {
 // not implemented (SetRenderTarget, which RestoreRenderTarget would call with
 // a null surface) aborts the program.
 TEST_P(HandmadeTables, AFailedAttachmentWithdrawsTheInterceptorsAndStaysDetached) {
-    using WordFn = int32_t(__stdcall*)();
-    using SetStateFn = int32_t(__stdcall*)(uint32_t renderState, uint32_t value);
     const struct {
-        const char* name;
-        int32_t detached;
+        HOST_WORDS_TYPE(DisableZBuffer) function;
+        uint32_t detached;
     } exports[] = {
-        {"_DisableZBuffer@0", int32_t(0x88760082)},     {"_GetSrcBlendMode@0", int32_t(0x88760082)},
-        {"_RestoreRenderTarget@0", int32_t(0x88760082)}, {"_GetRenderTarget@0", 0},
-        {"_SupportsBumpMapping@0", -1},                  {"_GetStencilBitDepth@0", -1},
-        {"_RemoveSystemProperties@0", 0},
+        {HOST_WORDS(DisableZBuffer), 0x88760082},      {HOST_WORDS(GetSrcBlendMode), 0x88760082},
+        {HOST_WORDS(RestoreRenderTarget), 0x88760082}, {HOST_WORDS(GetRenderTarget), 0},
+        {HOST_WORDS(SupportsBumpMapping), 0xFFFFFFFF}, {HOST_WORDS(GetStencilBitDepth), 0xFFFFFFFF},
+        {HOST_WORDS(RemoveSystemProperties), 0},
     };
     struct Case {
         const char* failing;
@@ -451,8 +449,8 @@ TEST_P(HandmadeTables, AFailedAttachmentWithdrawsTheInterceptorsAndStaysDetached
 
         const auto deviceCalls = made.deviceCalls;
         const auto directDrawCalls = made.directDrawCalls;
-        for (const auto& e : exports) EXPECT_EQ(Dll().Bind<WordFn>(e.name)(), e.detached) << e.name;
-        EXPECT_EQ(Dll().Bind<SetStateFn>("_SetRenderState@8")(D3DRENDERSTATE_ZENABLE, 0), int32_t(0x88760082));
+        for (const auto& e : exports) EXPECT_EQ(Dll().Bind(e.function)(), e.detached) << e.function;
+        EXPECT_EQ(Dll().Bind(HOST_EXPORT(SetRenderState))(D3DRENDERSTATE_ZENABLE, 0), int32_t(0x88760082));
         EXPECT_EQ(made.deviceCalls, deviceCalls) << "a detached export called the device";
         EXPECT_EQ(made.directDrawCalls, directDrawCalls) << "a detached export called DirectDraw";
     }

@@ -56,3 +56,15 @@ VX_EXPORT uint32_t BSPGetTexture(int32_t position) {
 }
 
 VX_EXPORT int32_t GetGCounter() { return state.gCounter; }
+
+void vx::RecordedCreation::InstalledAt(uint32_t& word) {
+    installed_ = true;
+    for (int32_t i = mark_; i < state.recordCount && i < kRecordTableSize; ++i)
+        state.recordTable[i] = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&word));
+}
+
+void vx::RecordedCreation::Forget() {
+    if (state.recordCount <= mark_) return;
+    for (int32_t i = mark_; i < state.recordCount && i < kRecordTableSize; ++i) state.recordTable[i] = 0;
+    state.recordCount = mark_;
+}

@@ -131,21 +131,23 @@ TEST(InterceptionOfHandmadeObjects, StateNumbersNegativeAsSignedReachTheDeviceUn
     Vornex vornex(library);
     Handmade made(PAGE_READONLY);
     ASSERT_EQ(vornex.SetSystemProperties(made.direct3D(), made.device(), made.directDraw(), 1, 1), 0);
-    auto setRenderState = library.Bind<SetStateFn>("_SetRenderState@8");
-    const struct {
-        std::vector<std::string> locks;
+    auto setRenderState = library.Bind(HOST_WORDS(SetRenderState));
+    // One lock at a time (each case of kLockCases, its first shielded state
+    // showing it in force), then all of them at once.
+    struct Case {
+        std::vector<const LockCase*> locks;
         DWORD shielded;
-    } cases[] = {
-        {{"ZBuffer"}, D3DRENDERSTATE_ZENABLE},
-        {{"ZWrites"}, D3DRENDERSTATE_ZWRITEENABLE},
-        {{"Blend"}, D3DRENDERSTATE_DESTBLEND},
-        {{"AlphaBlending"}, D3DRENDERSTATE_ALPHABLENDENABLE},
-        {{"Lights"}, D3DRENDERSTATE_LIGHTING},
-        {{"ZBuffer", "ZWrites", "Blend", "AlphaBlending", "Lights"}, D3DRENDERSTATE_SRCBLEND},
     };
+    std::vector<Case> cases;
+    std::vector<const LockCase*> all;
+    for (const LockCase& lock : kLockCases) {
+        cases.push_back({{&lock}, lock.shielded.back()});
+        all.push_back(&lock);
+    }
+    cases.push_back({all, D3DRENDERSTATE_SRCBLEND});
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.locks.size() == 1 ? c.locks[0] : "all locks");
-        for (const std::string& lock : c.locks) library.Bind<FlagFn>(("_Lock" + lock + "@0").c_str())();
+        SCOPED_TRACE(c.locks.size() == 1 ? c.locks[0]->lock.Decorated() : "all locks");
+        for (const LockCase* lock : c.locks) library.Bind(lock->lock)();
         int calls = made.deviceCalls[20];
         EXPECT_EQ(made.device()->SetRenderState(static_cast<D3DRENDERSTATETYPE>(c.shielded), 1), D3D_OK);
         EXPECT_EQ(made.deviceCalls[20], calls) << "the lock is not in force";
@@ -163,7 +165,7 @@ TEST(InterceptionOfHandmadeObjects, StateNumbersNegativeAsSignedReachTheDeviceUn
                 EXPECT_EQ(made.lastRenderStateValue, value);
             }
         }
-        for (const std::string& lock : c.locks) library.Bind<FlagFn>(("_Unlock" + lock + "@0").c_str())();
+        for (const LockCase* lock : c.locks) library.Bind(lock->unlock)();
     }
     EXPECT_EQ(vornex.RemoveSystemProperties(), 1);
 }

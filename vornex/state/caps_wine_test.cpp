@@ -194,7 +194,7 @@ HRESULT __stdcall NoDepthButSuccess(IDirectDrawSurface7*, DDSCAPS2*, IDirectDraw
 }
 
 TEST_F(CapsQueries, StencilDepthOfADepthBufferReportedButNotHandedOutIsMinusOne) {
-    auto stencilBits = Bind<QueryFn>("_GetStencilBitDepth@0");
+    auto stencilBits = Bind(HOST_EXPORT(GetStencilBitDepth));
     const ULONG refs = hostsim::RefCount(host->renderTarget);
     {
         hostsim::ReplacedSlot noDepth(hostsim::MethodTable(host->renderTarget) + 12,

@@ -168,19 +168,21 @@ TEST_F(DepthBuffers, AddCubemapZBuffersStopsAtAFailedFace) {
         const char* what;
         std::function<void(DepthBuffers&)> arrange;
         int32_t code;
-        int handled;  // faces that keep their buffers; the last is the render target
+        int handled;  // faces that keep their buffers, each set as the render target in turn
+        bool begun;   // the faces were begun on: the back buffer is set again at the end
     } rows[] = {
-        {"7: creation for face 2", [](DepthBuffers& t) { t.FailCreation(3, DDERR_OUTOFVIDEOMEMORY); }, 7, 2},
+        {"7: creation for face 0", [](DepthBuffers& t) { t.FailCreation(1, DDERR_OUTOFVIDEOMEMORY); }, 7, 0, true},
+        {"7: creation for face 2", [](DepthBuffers& t) { t.FailCreation(3, DDERR_OUTOFVIDEOMEMORY); }, 7, 2, true},
         {"8: attaching to face 3", [](DepthBuffers& t) { t.faces[3]->Fail("AddAttachedSurface", DDERR_GENERIC); },
-         8, 3},
-        {"8: face 4 is missing", [](DepthBuffers& t) { t.cube.Word(0, records::kCubeFace0 + 16) = 0; }, 8, 4},
-        {"8: face 0 is missing", [](DepthBuffers& t) { t.cube.Word(0, records::kCubeFace0) = 0; }, 8, 0},
+         8, 3, true},
+        {"8: face 4 is missing", [](DepthBuffers& t) { t.cube.Word(0, records::kCubeFace0 + 16) = 0; }, 8, 4, true},
+        {"8: face 0 is missing", [](DepthBuffers& t) { t.cube.Word(0, records::kCubeFace0) = 0; }, 8, 0, false},
         // Not a cube map DirectDraw makes; Windows attaches no depth buffer
         // of another size than its face.
         {"8: face 1 smaller than face 0",
-         [](DepthBuffers& t) { t.faces[1]->desc.dwWidth = t.faces[1]->desc.dwHeight = 32; }, 8, 1},
+         [](DepthBuffers& t) { t.faces[1]->desc.dwWidth = t.faces[1]->desc.dwHeight = 32; }, 8, 1, true},
         {"6: the back buffer's depth buffer is unreadable",
-         [](DepthBuffers& t) { t.dx->depthBuffer->Fail("GetSurfaceDesc", DDERR_GENERIC); }, 6, 0},
+         [](DepthBuffers& t) { t.dx->depthBuffer->Fail("GetSurfaceDesc", DDERR_GENERIC); }, 6, 0, false},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
@@ -190,9 +192,12 @@ TEST_F(DepthBuffers, AddCubemapZBuffersStopsAtAFailedFace) {
         EXPECT_EQ(AddCubemapZBuffers(cube.handle()), row.code);
         for (int face = 0; face < 6; ++face)
             EXPECT_EQ(faces[face]->attached.size(), face < row.handled ? 1u : 0u) << "face " << face;
-        SurfaceDouble* last = row.handled ? faces[row.handled - 1] : dx->renderTarget;
-        EXPECT_EQ(dx->device->renderTarget, last);
-        EXPECT_EQ(static_cast<int>(TargetsSet().size()), row.handled) << "the back buffer is not set again";
+        // The device does not stay on a face.
+        EXPECT_EQ(dx->device->renderTarget, dx->renderTarget);
+        std::vector<uint32_t> expected;
+        for (int face = 0; face < row.handled; ++face) expected.push_back(Address(faces[face]->object()));
+        if (row.begun) expected.push_back(Address(dx->renderTarget->object()));
+        EXPECT_EQ(TargetsSet(), expected);
         for (size_t i = static_cast<size_t>(row.handled); i < SurfacesMade(); ++i)
             EXPECT_TRUE(MadeSurface(i)->dead()) << "the failed face's buffer was released";
     }

@@ -79,6 +79,18 @@ TEST_F(DepthBuffers, EveryCubeFaceGetsADepthBufferAndTheBackBufferIsSetAgain) {
     EXPECT_EQ(host->ReadPixel(cube.faces[4], 50, 50), 0x00FF00u);
 }
 
+TEST_F(DepthBuffers, AFaceThatFailsLeavesTheBackBufferSet) {
+    if (hostsim::CubeTexture::WineRefuses(*host, 64)) GTEST_SKIP() << hostsim::CubeTexture::kNoCubeMap;
+    hostsim::CubeTexture cube(*host, 64);
+    // Face 4 is not in the record: 8, with faces 0 to 3 done.
+    (*cube.texture.frames.record(0))[(hostsim::kCubeFace0Offset + 4 * 4) / 4] = 0;
+    ASSERT_EQ(host->device->SetRenderTarget(cube.faces[2], 0), D3D_OK);
+    EXPECT_EQ(Bind(HOST_EXPORT(AddCubemapZBuffers))(cube.texture.handle()), 8);
+    EXPECT_EQ(CurrentTarget(), host->renderTarget) << "the device does not stay on face 3";
+    for (int face = 0; face < hostsim::kCubeFaces; ++face)
+        EXPECT_EQ(AttachedDepth(cube.faces[face]) != nullptr, face < 4) << "face " << face;
+}
+
 TEST_F(DepthBuffers, AStencilBufferOnTheRealDeviceMasksADraw) {
     IDirectDrawSurface7* target =
         host->CreateSurface(DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE | DDSCAPS_VIDEOMEMORY, 256, 256, 0);

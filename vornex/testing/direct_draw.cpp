@@ -85,6 +85,42 @@ HRESULT VX_STDCALL GetDisplayMode(IDirectDraw7* self, DDSURFACEDESC2* desc) {
     return DD_OK;
 }
 
+// One surface of `levels` levels (a chain when `chain`), each half the size
+// of the one above, down to 1×1 and staying there; each level is held by the
+// one above it. Returns the top with one reference.
+SurfaceDouble* BuildChain(DirectDrawDouble& dd, const DDSURFACEDESC2& d, DWORD flags, int levels, bool chain) {
+    bool compressed = IsBlockCompressed(d.ddpfPixelFormat);
+    SurfaceDouble* top = nullptr;
+    SurfaceDouble* above = nullptr;
+    DWORD w = d.dwWidth, h = d.dwHeight;
+    for (int level = 0; level < levels; ++level) {
+        DDSURFACEDESC2 l = d;
+        l.dwWidth = w;
+        l.dwHeight = h;
+        l.dwFlags = flags | (compressed ? DDSD_LINEARSIZE : DDSD_PITCH);
+        if (compressed)
+            l.dwLinearSize = LinearSizeFor(l.ddpfPixelFormat, w, h);
+        else
+            l.lPitch = static_cast<LONG>(PitchFor(l.ddpfPixelFormat, w));
+        if (chain) {
+            l.dwFlags |= DDSD_MIPMAPCOUNT;
+            l.dwMipMapCount = static_cast<DWORD>(levels - level);  // levels from here down
+            if (level > 0) l.ddsCaps.dwCaps2 |= DDSCAPS2_MIPMAPSUBLEVEL;
+        }
+        SurfaceDouble* s = dd.world().AddSurface(dd, l);
+        if (above == nullptr) {
+            top = s;
+        } else {
+            above->Attach(*s);  // the level above holds the only reference
+            s->ReleaseImpl();
+        }
+        above = s;
+        w = std::max<DWORD>(1, w / 2);
+        h = std::max<DWORD>(1, h / 2);
+    }
+    return top;
+}
+
 }  // namespace
 
 const DirectDrawDouble::Vtbl& DirectDrawDouble::OwnTable() {
@@ -111,6 +147,9 @@ HRESULT BuildSurface(DirectDrawDouble& dd, const DDSURFACEDESC2& requested, Surf
     DDSURFACEDESC2 d{};
     d.dwSize = sizeof d;
     d.ddsCaps = requested.ddsCaps;
+    // DirectDraw marks the sub-levels of a chain itself; a mark asked for is
+    // dropped, as Wine drops it.
+    d.ddsCaps.dwCaps2 &= ~DDSCAPS2_MIPMAPSUBLEVEL;
     if (requested.ddsCaps.dwCaps & DDSCAPS_PRIMARYSURFACE) {
         d.dwWidth = dd.displayWidth;
         d.dwHeight = dd.displayHeight;
@@ -162,36 +201,28 @@ HRESULT BuildSurface(DirectDrawDouble& dd, const DDSURFACEDESC2& requested, Surf
             levels = FullChainLength(d.dwWidth, d.dwHeight);
         }
     }
+    DWORD flags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT | keys;
 
-    bool compressed = IsBlockCompressed(d.ddpfPixelFormat);
+    if (!(d.ddsCaps.dwCaps2 & DDSCAPS2_CUBEMAP)) {
+        *out = BuildChain(dd, d, flags, levels, chain);
+        return DD_OK;
+    }
+    // A cube map: the faces the description names, in the order +X, -X, +Y,
+    // -Y, +Z, -Z, each with its own levels; the first is the top surface and
+    // holds the others.
+    if (!(d.ddsCaps.dwCaps2 & DDSCAPS2_CUBEMAP_ALLFACES)) return DDERR_INVALIDPARAMS;
     SurfaceDouble* top = nullptr;
-    SurfaceDouble* above = nullptr;
-    DWORD w = d.dwWidth, h = d.dwHeight;
-    for (int level = 0; level < levels; ++level) {
-        DDSURFACEDESC2 l = d;
-        l.dwWidth = w;
-        l.dwHeight = h;
-        l.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT | keys |
-                    (compressed ? DDSD_LINEARSIZE : DDSD_PITCH);
-        if (compressed)
-            l.dwLinearSize = LinearSizeFor(l.ddpfPixelFormat, w, h);
-        else
-            l.lPitch = static_cast<LONG>(PitchFor(l.ddpfPixelFormat, w));
-        if (chain) {
-            l.dwFlags |= DDSD_MIPMAPCOUNT;
-            l.dwMipMapCount = static_cast<DWORD>(levels - level);  // levels from here down
-            if (level > 0) l.ddsCaps.dwCaps2 |= DDSCAPS2_MIPMAPSUBLEVEL;
-        }
-        SurfaceDouble* s = dd.world().AddSurface(dd, l);
-        if (above == nullptr) {
-            top = s;
+    for (DWORD face = DDSCAPS2_CUBEMAP_POSITIVEX; face <= DDSCAPS2_CUBEMAP_NEGATIVEZ; face <<= 1) {
+        if (!(requested.ddsCaps.dwCaps2 & face)) continue;
+        DDSURFACEDESC2 one = d;
+        one.ddsCaps.dwCaps2 = (d.ddsCaps.dwCaps2 & ~DDSCAPS2_CUBEMAP_ALLFACES) | face;
+        SurfaceDouble* surface = BuildChain(dd, one, flags, levels, chain);
+        if (top == nullptr) {
+            top = surface;
         } else {
-            above->Attach(*s);  // the level above holds the only reference
-            s->ReleaseImpl();
+            top->Attach(*surface);
+            surface->ReleaseImpl();
         }
-        above = s;
-        w = std::max<DWORD>(1, w / 2);
-        h = std::max<DWORD>(1, h / 2);
     }
     *out = top;
     return DD_OK;

@@ -494,6 +494,49 @@ void BlockCompressedLevelsReportTheirLinearSize(const Dx7Objects& o) {
     EXPECT_EQ(top->Release(), 0u);
 }
 
+// A cube map is its +X face holding the other five, each reached by its
+// face's caps; every face holds its own levels, reached by the sub-level caps,
+// which only DirectDraw sets. A cube map that names no face is refused.
+void ACubeMapsFacesHoldTheirOwnLevels(const Dx7Objects& o) {
+    DDSURFACEDESC2 desc;
+    InitSurfaceDesc(desc, DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT | DDSD_MIPMAPCOUNT,
+                    DDSCAPS_TEXTURE | DDSCAPS_MIPMAP | DDSCAPS_COMPLEX | DDSCAPS_SYSTEMMEMORY);
+    desc.ddsCaps.dwCaps2 = DDSCAPS2_CUBEMAP;
+    desc.dwWidth = desc.dwHeight = 8;
+    desc.dwMipMapCount = 3;
+    desc.ddpfPixelFormat = X8R8G8B8();
+    IDirectDrawSurface7* top = nullptr;
+    EXPECT_EQ(o.directDraw->CreateSurface(&desc, &top, nullptr), DDERR_INVALIDPARAMS) << "no face named";
+    // A sub-level mark asked for is DirectDraw's to set: the top has none.
+    desc.ddsCaps.dwCaps2 = DDSCAPS2_CUBEMAP | DDSCAPS2_CUBEMAP_ALLFACES | DDSCAPS2_MIPMAPSUBLEVEL;
+    ASSERT_EQ(o.directDraw->CreateSurface(&desc, &top, nullptr), DD_OK);
+    for (DWORD face = DDSCAPS2_CUBEMAP_POSITIVEX; face <= DDSCAPS2_CUBEMAP_NEGATIVEZ; face <<= 1) {
+        SCOPED_TRACE(face);
+        IDirectDrawSurface7* level = top;
+        if (face == DDSCAPS2_CUBEMAP_POSITIVEX) {
+            top->AddRef();
+        } else {
+            DDSCAPS2 caps{0, DDSCAPS2_CUBEMAP | face, 0, 0};
+            ASSERT_EQ(top->GetAttachedSurface(&caps, &level), DD_OK);
+        }
+        for (DWORD size = 8; level; size /= 2) {
+            DDSURFACEDESC2 got;
+            InitSurfaceDesc(got, 0, 0);
+            EXPECT_EQ(level->GetSurfaceDesc(&got), DD_OK);
+            EXPECT_EQ(got.dwWidth, size);
+            EXPECT_EQ(got.ddsCaps.dwCaps2 & (DDSCAPS2_CUBEMAP | DDSCAPS2_CUBEMAP_ALLFACES), DDSCAPS2_CUBEMAP | face);
+            EXPECT_EQ((got.ddsCaps.dwCaps2 & DDSCAPS2_MIPMAPSUBLEVEL) != 0, size < 8);
+            DDSCAPS2 caps{0, DDSCAPS2_MIPMAPSUBLEVEL, 0, 0};
+            IDirectDrawSurface7* next = nullptr;
+            HRESULT hr = level->GetAttachedSurface(&caps, &next);
+            EXPECT_EQ(hr, size > 2 ? DD_OK : DDERR_NOTFOUND) << "below level " << size;
+            level->Release();
+            level = hr == DD_OK ? next : nullptr;
+        }
+    }
+    EXPECT_EQ(top->Release(), 0u);
+}
+
 void TextureFormatsInWinesOrder(const Dx7Objects& o) {
     std::vector<DDPIXELFORMAT> seen;
     struct Collect {
@@ -1050,6 +1093,7 @@ const std::vector<ContractCheck>& Dx7ContractChecks() {
         {"AMipCountOfZeroIsRefused", &AMipCountOfZeroIsRefused},
         {"BlockCompressedLevelsReportTheirLinearSize", &BlockCompressedLevelsReportTheirLinearSize},
         {"TextureFormatsInWinesOrder", &TextureFormatsInWinesOrder},
+        {"ACubeMapsFacesHoldTheirOwnLevels", &ACubeMapsFacesHoldTheirOwnLevels},
         {"TransformsLightsAndClipPlanesAreKept", &TransformsLightsAndClipPlanesAreKept},
         {"BltStretchesByWholePixels", &BltStretchesByWholePixels},
         {"DcsComeFromRgbSurfacesOnly", &DcsComeFromRgbSurfacesOnly},

@@ -100,7 +100,8 @@ SurfaceDouble* Dx7Double::NewDepthBuffer(DWORD width, DWORD height, const DDPIXE
 
 std::vector<SurfaceDouble*> Dx7Double::Levels(SurfaceDouble& top) {
     std::vector<SurfaceDouble*> levels{&top};
-    DDSCAPS2 mip{DDSCAPS_MIPMAP, 0, 0, 0};
+    // The sub-level caps: the next level of a cube face, not another face.
+    DDSCAPS2 mip{DDSCAPS_MIPMAP, DDSCAPS2_MIPMAPSUBLEVEL, 0, 0};
     for (SurfaceDouble* s = top.FindAttached(mip); s != nullptr; s = s->FindAttached(mip)) levels.push_back(s);
     return levels;
 }

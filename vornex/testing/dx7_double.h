@@ -82,7 +82,8 @@ public:
     // A depth buffer of the render target's size, not attached.
     SurfaceDouble* NewDepthBuffer(dx::DWORD width, dx::DWORD height, const dx::DDPIXELFORMAT& format);
 
-    // The mip levels of a chain from its top, by walking its attachments.
+    // The mip levels of a chain from its top (or of a cube face), by walking
+    // its attachments.
     static std::vector<SurfaceDouble*> Levels(SurfaceDouble& top);
 
     // Every object's reference count now becomes the count expected at the end.

@@ -125,14 +125,7 @@ protected:
 // caps `memory`. A conversion it refused so (D3DERR_INVALIDCALL, the texture
 // left as it was) is a Wine limit, noted, not a failure.
 bool WineRefusesTheChain(hostsim::HostDevice& host, int n, DWORD size, int levels, DWORD memory) {
-    DDSURFACEDESC2 desc = hostsim::SurfaceDesc(DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT |
-                                                   DDSD_MIPMAPCOUNT,
-                                               DDSCAPS_TEXTURE | DDSCAPS_MIPMAP | DDSCAPS_COMPLEX | memory);
-    desc.dwWidth = desc.dwHeight = size;
-    desc.dwMipMapCount = static_cast<DWORD>(levels);
-    desc.ddpfPixelFormat.dwFlags = DDPF_FOURCC;
-    desc.ddpfPixelFormat.dwFourCC = DxtFourCC(n);
-    return levels > 1 && hostsim::WineRefusesAt16Bpp(host, desc);
+    return hostsim::WineRefusesDxtChain(host, DxtFourCC(n), size, size, static_cast<DWORD>(levels), memory);
 }
 
 constexpr int32_t kInvalidCall = static_cast<int32_t>(0x8876086Cu);
