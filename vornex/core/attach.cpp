@@ -143,7 +143,6 @@ VX_EXPORT int32_t SetSystemProperties(dx::IDirect3D7* direct3D, dx::IDirect3DDev
         return hr;
     }
     state.attached = 1;
-    vx::UpdateInterceptionGate();
     return 0;
 }
 
@@ -167,7 +166,6 @@ VX_EXPORT int32_t RemoveSystemProperties() {
     state.hostValue4 = 0;
     state.hostValue5 = 0;
     state.attached = 0;
-    vx::UpdateInterceptionGate();
     return 1;
 }
 

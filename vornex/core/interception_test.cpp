@@ -336,7 +336,9 @@ TEST_F(Interception, EachWayThroughTheInterceptorsReturnsToItsCallerWithTheStack
         EXPECT_EQ(static_cast<HRESULT>(vx::testing::CallStdcall(fn, c.args, &moved)), c.result);
         EXPECT_EQ(moved, 0) << "stack pointer off by " << moved << " bytes";
         EXPECT_EQ(DeviceCalls(method), c.calls);
-        if (c.calls > 0) EXPECT_EQ(dx->log.ArgsOf(method).front(), Args(c.args.begin() + 1, c.args.end()));
+        if (c.calls > 0) {
+            EXPECT_EQ(dx->log.ArgsOf(method).front(), Args(c.args.begin() + 1, c.args.end()));
+        }
         dx->device->Fail(method, D3D_OK, 0);
         UnlockZBuffer(), UnlockBlend(), UnlockLights(), DisableRenderBumpTexture();
     }
@@ -369,6 +371,59 @@ TEST_F(Interception, FlagsSetWhileDetachedActFromTheAttachmentOn) {
     device()->SetTextureStageState(1, D3DTSS_MINFILTER, D3DTFN_POINT);
     EXPECT_EQ(DeviceCalls("SetRenderState"), 1);
     EXPECT_EQ(StageCalls(), (std::vector<Args>{{1, D3DTSS_MINFILTER, D3DTFN_POINT}}));
+}
+
+// The reset clears its request inside the interceptor; a gate left showing
+// it would send every later stage call down the slow path, with results
+// unchanged.
+TEST_F(Interception, OnceTheResetHasRunTheGateSaysAttachedAndNothingPending) {
+    RenderBlack();
+    ASSERT_EQ(state.interceptionGate, vx::kGateAttached | vx::kGateStageFollowUps);
+    device()->SetTextureStageState(4, D3DTSS_MAGFILTER, D3DTFN_LINEAR);
+    ASSERT_EQ(state.renderBlackPending, 0u);
+    EXPECT_EQ(state.interceptionGate, vx::kGateAttached);
+}
+
+// Every field the gate sums up, written the plain way, and the attached flag
+// written around it: the gate follows each write.
+TEST(InterceptionGate, FollowsEveryWriteOfTheFieldsItSumsUp) {
+    struct Case {
+        const char* name;
+        std::function<void(uint32_t)> write;
+        uint32_t attached, detached;  // the gate with the field set
+    };
+    const uint32_t kOnlyAttached = vx::kGateAttached;
+    const uint32_t kLocked = vx::kGateAttached | vx::kGateLocksInForce;
+    const uint32_t kFollowUps = vx::kGateStageFollowUps;
+    const Case cases[] = {
+        {"lockZBuffer", [](uint32_t v) { state.lockZBuffer = v; }, kLocked, 0},
+        {"lockZWrites", [](uint32_t v) { state.lockZWrites = v; }, kLocked, 0},
+        {"lockSrcBlend", [](uint32_t v) { state.lockSrcBlend = v; }, kLocked, 0},
+        {"lockDestBlend", [](uint32_t v) { state.lockDestBlend = v; }, kLocked, 0},
+        {"lockAlphaBlending", [](uint32_t v) { state.lockAlphaBlending = v; }, kLocked, 0},
+        {"lockLights", [](uint32_t v) { state.lockLights = v; }, kLocked, 0},
+        {"lockMultiplyTransform (not in the gate)", [](uint32_t v) { state.lockMultiplyTransform = v; },
+         kOnlyAttached, 0},
+        {"renderBlackPending", [](uint32_t v) { state.renderBlackPending = v; }, kOnlyAttached | kFollowUps,
+         kFollowUps},
+        {"renderBumpTexture", [](uint32_t v) { state.renderBumpTexture = static_cast<uint8_t>(v); },
+         kOnlyAttached | kFollowUps, kFollowUps},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        vx::testing::ResetLibraryState();
+        c.write(1);
+        EXPECT_EQ(state.interceptionGate, c.detached) << "set while detached";
+        state.attached = 1;
+        EXPECT_EQ(state.interceptionGate, c.attached) << "attached with the field set";
+        c.write(0);
+        EXPECT_EQ(state.interceptionGate, kOnlyAttached) << "cleared while attached";
+        c.write(1);
+        EXPECT_EQ(state.interceptionGate, c.attached) << "set while attached";
+        state.attached = 0;
+        EXPECT_EQ(state.interceptionGate, c.detached) << "detached with the field set";
+    }
+    vx::testing::ResetLibraryState();
 }
 
 // ---------------------------------------------------------------- an interceptor left behind

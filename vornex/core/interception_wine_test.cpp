@@ -5,6 +5,7 @@
 // back through its own getters, which no interceptor touches.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -118,6 +119,37 @@ TEST_F(Interception, LocksHoldAgainstTheHostsOwnCallsAndTheLibrarysCommands) {
             EXPECT_EQ(HostSetRenderState(s, c.attempted), D3D_OK);
             EXPECT_EQ(RenderState(s), c.attempted) << "state " << s << " still locked after " << c.unlock;
         }
+    }
+}
+
+// While a lock is in force every render state goes through the lookup of
+// its lock. Probed under each lock: the six lockable states and their
+// neighbours, 31 and 32 at the end of the lookup's table, the states 32 above
+// the lockable ones below 32 (which a lookup keeping the low five bits would
+// take for them) and SHADEMODE (9), LIGHTING's low five bits. Each reaches
+// the device unless that lock shields it. Every value is the one the state
+// held, with its low bit flipped.
+TEST_F(Interception, UnderEachLockEveryOtherStateReachesTheDevice) {
+    const DWORD probes[] = {
+        D3DRENDERSTATE_ZENABLE,        D3DRENDERSTATE_FILLMODE,      D3DRENDERSTATE_SHADEMODE,
+        D3DRENDERSTATE_ZWRITEENABLE,   D3DRENDERSTATE_ALPHATESTENABLE, D3DRENDERSTATE_SRCBLEND,
+        D3DRENDERSTATE_DESTBLEND,      D3DRENDERSTATE_CULLMODE,      D3DRENDERSTATE_DITHERENABLE,
+        D3DRENDERSTATE_ALPHABLENDENABLE, D3DRENDERSTATE_FOGENABLE,   D3DRENDERSTATE_SUBPIXEL,
+        D3DRENDERSTATE_SUBPIXELX,      D3DRENDERSTATE_STIPPLEENABLE,  D3DRENDERSTATE_MIPMAPLODBIAS,
+        D3DRENDERSTATE_TRANSLUCENTSORTINDEPENDENT, D3DRENDERSTATE_STENCILENABLE,
+        D3DRENDERSTATE_STENCILWRITEMASK, D3DRENDERSTATE_CLIPPING,    D3DRENDERSTATE_LIGHTING,
+        D3DRENDERSTATE_EXTENTS,        D3DRENDERSTATE_AMBIENT,
+    };
+    for (const LockCase& c : kLockCases) {
+        SCOPED_TRACE(c.lock);
+        Call(c.lock);
+        for (DWORD s : probes) {
+            const DWORD before = RenderState(s);
+            EXPECT_EQ(HostSetRenderState(s, before ^ 1), D3D_OK) << "state " << s;
+            const bool shielded = std::find(c.shielded.begin(), c.shielded.end(), s) != c.shielded.end();
+            EXPECT_EQ(RenderState(s), shielded ? before : before ^ 1) << "state " << s;
+        }
+        Call(c.unlock);
     }
 }
 

@@ -27,11 +27,11 @@ struct LockTable {
 constexpr LockTable MakeLockTable() {
     LockTable table{};
     for (const uint32_t*& field : table.field) field = &kNeverLocked;
-    table.field[D3DRENDERSTATE_ZENABLE] = &state.lockZBuffer;
-    table.field[D3DRENDERSTATE_ZWRITEENABLE] = &state.lockZWrites;
-    table.field[D3DRENDERSTATE_SRCBLEND] = &state.lockSrcBlend;
-    table.field[D3DRENDERSTATE_DESTBLEND] = &state.lockDestBlend;
-    table.field[D3DRENDERSTATE_ALPHABLENDENABLE] = &state.lockAlphaBlending;
+    table.field[D3DRENDERSTATE_ZENABLE] = state.lockZBuffer.address();
+    table.field[D3DRENDERSTATE_ZWRITEENABLE] = state.lockZWrites.address();
+    table.field[D3DRENDERSTATE_SRCBLEND] = state.lockSrcBlend.address();
+    table.field[D3DRENDERSTATE_DESTBLEND] = state.lockDestBlend.address();
+    table.field[D3DRENDERSTATE_ALPHABLENDENABLE] = state.lockAlphaBlending.address();
     return table;
 }
 
@@ -142,7 +142,6 @@ HRESULT VX_STDCALL SetStageStateWithFollowUps(IDirect3DDevice7* device, DWORD st
     if (stage == 1 && state.renderBumpTexture) SetUpStage1Bump(device);
     if (state.renderBlackPending == 1) {
         state.renderBlackPending = 0;
-        UpdateInterceptionGate();
         ResetStages(device);
     }
     return D3D_OK;
