@@ -242,13 +242,7 @@ struct OverlayOf {
         ++calls;
         return found(device, state, value);
     }
-    static void Write(void** slot, void* value) {
-        DWORD old = 0;
-        ASSERT_TRUE(VirtualProtect(slot, sizeof(void*), PAGE_READWRITE, &old));
-        *slot = value;
-        DWORD ignored = 0;
-        ASSERT_TRUE(VirtualProtect(slot, sizeof(void*), old, &ignored));
-    }
+    static void Write(void** slot, void* value) { WriteTableSlot(slot, value); }
     // Hooks `slot`, remembering what it held.
     static void Hook(void** slot) {
         found = reinterpret_cast<SetRenderStateMethod>(*slot);

@@ -300,6 +300,117 @@ TEST_F(Interception, RenderBlackResetsAllEightStagesOnceOnTheRealDevice) {
     EXPECT_EQ(StageState(2, D3DTSS_COLOROP), DWORD(D3DTOP_MODULATE));
 }
 
+// ---------------------------------------------------------------- a hook installed before vornex
+
+// Another program's hook in slot 37, installed before vornex attaches, so
+// that it is the method vornex's interceptor calls. It notes where each call
+// came from (its return address, which tells the interceptor's ways apart)
+// and, on a D3DTSS_TEXCOORDINDEX call above stage `lowest`, first sets the
+// stage below through the device's table (index + 1), entering vornex's
+// interceptor again, then forwards its own call to the method it found.
+struct StageHook {
+    using Method = HRESULT(__stdcall*)(IDirect3DDevice7*, DWORD, D3DTEXTURESTAGESTATETYPE, DWORD);
+    static inline Method found = nullptr;
+    static inline DWORD lowest = 8;
+    static inline std::vector<void*> callers;
+    static HRESULT __stdcall Hook(IDirect3DDevice7* device, DWORD stage, D3DTEXTURESTAGESTATETYPE type,
+                                  DWORD value) {
+        callers.push_back(__builtin_return_address(0));
+        if (type == D3DTSS_TEXCOORDINDEX && stage > lowest) device->SetTextureStageState(stage - 1, type, value + 1);
+        return found(device, stage, type, value);
+    }
+};
+
+class HookedBeforeVornex : public Interception {
+protected:
+    void SetUp() override {
+        Interception::SetUp();
+        ASSERT_EQ(vornex->RemoveSystemProperties(), 1);
+        slot = MethodTable(host->device) + 37;
+        StageHook::found = reinterpret_cast<StageHook::Method>(*slot);
+        StageHook::lowest = 8;
+        StageHook::callers.clear();
+        WriteTableSlot(slot, reinterpret_cast<void*>(&StageHook::Hook));
+        ASSERT_EQ(vornex->SetSystemProperties(host->direct3D, host->device, host->directDraw, 1, 1), 0);
+        ASSERT_NE(*slot, reinterpret_cast<void*>(&StageHook::Hook)) << "vornex in front of the hook";
+    }
+    void TearDown() override {
+        // Detaching gives the slot the hook back; the device's method goes
+        // back after that (Wine's table outlives the device).
+        Interception::TearDown();
+        if (slot) {
+            EXPECT_EQ(*slot, reinterpret_cast<void*>(&StageHook::Hook));
+            WriteTableSlot(slot, reinterpret_cast<void*>(StageHook::found));
+        }
+    }
+    void** slot = nullptr;
+};
+
+// The interceptor keeps each caller's return address while the hook runs;
+// the inner calls must not lose the outer one's, however deep they go.
+TEST_F(HookedBeforeVornex, AHookThatSetsStage6FromItsStage7CallReachesTheDeviceWithBoth) {
+    const uint32_t dev = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(host->device));
+    struct Case {
+        const char* name;
+        DWORD lowest;
+        bool resetPending;
+    };
+    const Case cases[] = {
+        {"stage 6 from the stage-7 call", 6, false},
+        {"eight calls deep, stage 7 down to 0", 0, false},
+        {"a reset pending, run once by the inner call", 6, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (DWORD s = 0; s < 8; ++s)
+            ASSERT_EQ(StageHook::found(host->device, s, D3DTSS_TEXCOORDINDEX, s), D3D_OK);  // the default
+        StageHook::lowest = c.lowest;
+        StageHook::callers.clear();
+        if (c.resetPending) Call("_RenderBlack@0");
+        int32_t moved = -1;
+        EXPECT_EQ(vx::testing::CallStdcall(*slot, {dev, 7, D3DTSS_TEXCOORDINDEX, 0}, &moved), D3D_OK);
+        EXPECT_EQ(moved, 0) << "stack pointer off by " << moved << " bytes";
+        for (DWORD s = 0; s < 8; ++s)
+            EXPECT_EQ(StageState(s, D3DTSS_TEXCOORDINDEX), s >= c.lowest ? 7 - s : s) << "stage " << s;
+        EXPECT_EQ(StageHook::callers.size(), 8 - c.lowest + (c.resetPending ? 16 : 0));
+        if (c.resetPending) {
+            EXPECT_EQ(StageState(5, D3DTSS_COLOROP), DWORD(D3DTOP_DISABLE));
+        }
+    }
+    StageHook::lowest = 8;
+}
+
+// Where a plain stage call comes from when it reaches the hook shows which
+// way it took through the interceptor: the fast way while the gate says
+// attached and nothing to follow, the way with follow-ups otherwise.
+TEST_F(HookedBeforeVornex, StageCallsTakeTheFastWayExactlyWhileNothingIsToFollow) {
+    auto plainCall = [this] {
+        StageHook::callers.clear();
+        EXPECT_EQ(HostSetStageState(3, D3DTSS_MAGFILTER, D3DTFG_LINEAR), D3D_OK);
+        return StageHook::callers.empty() ? nullptr : StageHook::callers.front();
+    };
+    void* fast = plainCall();
+    ASSERT_NE(fast, nullptr);
+    ASSERT_TRUE(library->Contains(fast));
+
+    Call("_RenderBlack@0");
+    void* reset = plainCall();
+    EXPECT_EQ(StageHook::callers.size(), 1u + 16u) << "the call and the reset";
+    EXPECT_NE(reset, fast) << "a pending reset goes the way with follow-ups";
+    EXPECT_EQ(plainCall(), fast) << "the reset has run: nothing is pending any more";
+
+    Call("_EnableRenderBumpTexture@0");
+    EXPECT_NE(plainCall(), fast) << "the bump set-up is on";
+    Call("_DisableRenderBumpTexture@0");
+    EXPECT_EQ(plainCall(), fast);
+
+    for (const LockCase& c : kLockCases) {
+        Call(c.lock);
+        EXPECT_EQ(plainCall(), fast) << "a render-state lock leaves stage calls alone: " << c.lock;
+        Call(c.unlock);
+    }
+}
+
 // A texture description as a game might give it: its own pixel format, in
 // system memory, which the request replaces.
 DDSURFACEDESC2 GameTextureDesc(DWORD width, DWORD height) {

@@ -132,7 +132,8 @@ HRESULT VX_STDCALL DrawIndexedPrimitiveVB(IDirect3DDevice7* device, DWORD type, 
 // either. Detached (a slot left in another program's chain, see attach.cpp)
 // it only forwards and returns the device's result. Reached from the
 // interceptor below by a jump, with the caller's arguments and return
-// address in place.
+// address in place; it is also the way of a plain call that finds the
+// interceptor's stack of return addresses full.
 HRESULT VX_STDCALL SetStageStateWithFollowUps(IDirect3DDevice7* device, DWORD stage, DWORD type, DWORD value)
     __asm__("vx_stage_state_with_follow_ups") __attribute__((used));
 
@@ -147,9 +148,11 @@ HRESULT VX_STDCALL SetStageStateWithFollowUps(IDirect3DDevice7* device, DWORD st
     return D3D_OK;
 }
 
-// The caller's return address while the device's own SetTextureStageState
-// runs; see below.
-[[gnu::used]] uint32_t stageReturn __asm__("vx_stage_return");
+// The return addresses of the plain calls in progress, the innermost at
+// stageReturns[stageDepth - 1]; see below.
+constexpr uint32_t kStageReturnDepth = 4;
+[[gnu::used]] uint32_t stageReturns[kStageReturnDepth] __asm__("vx_stage_returns");
+[[gnu::used]] uint32_t stageDepth __asm__("vx_stage_depth");
 
 // SetTextureStageState(device, stage, type, value). Almost every call on the
 // per-draw path has nothing to follow it (attached, no reset pending, bump
@@ -157,35 +160,45 @@ HRESULT VX_STDCALL SetStageStateWithFollowUps(IDirect3DDevice7* device, DWORD st
 // jumps to SetStageStateWithFollowUps. The common call must still report
 // D3D_OK whatever the device says, so it cannot end in a tail jump; instead
 // of pushing the caller's four arguments again it lends them to the device:
-// the caller's return address is taken off the stack into stageReturn, the
-// device's method is called with the arguments where the caller put them and
-// pops them itself (stdcall), then the return address goes back and the
-// interceptor returns. Every call and return stays paired, so the
-// processor's return prediction holds.
+// the caller's return address is taken off the stack into the next entry of
+// stageReturns, the device's method is called with the arguments where the
+// caller put them and pops them itself (stdcall), then the return address
+// goes back and the interceptor returns. Every call and return stays paired,
+// so the processor's return prediction holds.
 //
-// One slot suffices because nothing can enter this interceptor while the
-// slot is in use: the interceptors run only on the host runtime's rendering
-// thread (the library's state is kept without synchronisation at all), and
-// the method called is the device's own (state.saved never holds an
-// interceptor, see attach.cpp), which does not call back through the method
-// table (Wine's device methods call none of the patched slots; only the
-// older device interfaces' methods reach them, from outside this call). A
-// method that did call this slot would recurse through this interceptor
-// without end whatever it kept. The follow-up calls go through the C++ path,
-// which keeps nothing here.
+// The method called is whatever the slot held at attachment: another
+// program's hook, or a DirectX layer that implements one stage call with
+// others through the same table, may enter this interceptor again before it
+// returns. Each such call keeps its return address in the next entry; one
+// that finds all kStageReturnDepth entries taken goes the way of the calls
+// with follow-ups, which copies the arguments and keeps the return address
+// on the stack, so any depth works. A method that does not return (an
+// exception unwinding past the interceptor) leaves its entry taken: later
+// calls are still right, and only slower once the entries are used up.
+//
+// What it still assumes: one thread. The entries and the depth are shared by
+// every call, as the library's state is kept without synchronisation at all;
+// the interceptors run only on the host runtime's rendering thread, and two
+// threads calling the device at once would mix their return addresses.
 __attribute__((naked)) HRESULT VX_STDCALL SetTextureStageState(IDirect3DDevice7*, DWORD, DWORD, DWORD) {
     __asm__(VX_ASM_PIC_BASE
             "cmpb %[attached], " VX_GATE "\n\t"
             "jne vx_stage_state_with_follow_ups\n\t"
-            "popl " VX_ASM_LABELLED("vx_stage_return") "\n\t"
+            "movl " VX_ASM_LABELLED("vx_stage_depth") ", %%eax\n\t"
+            "cmpl %[depth], %%eax\n\t"
+            "jae vx_stage_state_with_follow_ups\n\t"
+            "popl " VX_ASM_INDEXED("vx_stage_returns", "%%eax") "\n\t"
+            "incl " VX_ASM_LABELLED("vx_stage_depth") "\n\t"
             "call *" VX_ASM_DATA(VX_STATE, "saved") "\n\t"
             VX_ASM_PIC_BASE
-            "pushl " VX_ASM_LABELLED("vx_stage_return") "\n\t"
+            "decl " VX_ASM_LABELLED("vx_stage_depth") "\n\t"
+            "movl " VX_ASM_LABELLED("vx_stage_depth") ", %%edx\n\t"
+            "pushl " VX_ASM_INDEXED("vx_stage_returns", "%%edx") "\n\t"
             "xorl %%eax, %%eax\n\t"
             "ret\n\t"
             :
             : [attached] "i"(kGateAttached), [gate] "i"(offsetof(LibraryState, interceptionGate)),
-              [saved] "i"(offsetof(LibraryState, saved.SetTextureStageState)));
+              [depth] "i"(kStageReturnDepth), [saved] "i"(offsetof(LibraryState, saved.SetTextureStageState)));
 }
 
 #undef VX_GATE
