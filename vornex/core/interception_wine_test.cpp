@@ -380,6 +380,16 @@ TEST_F(HookedBeforeVornex, AHookThatSetsStage6FromItsStage7CallReachesTheDeviceW
     StageHook::lowest = 8;
 }
 
+// Calls `call` from a frame some 256 bytes deeper in the stack.
+template <class Call>
+__attribute__((noinline)) auto FromDeeper(Call call) {
+    volatile char below[256];
+    below[0] = 0;
+    auto result = call();
+    below[255] = below[0];
+    return result;
+}
+
 // Where a plain stage call comes from when it reaches the hook shows which
 // way it took through the interceptor: the fast way while the gate says
 // attached and nothing to follow, the way with follow-ups otherwise.
@@ -392,6 +402,7 @@ TEST_F(HookedBeforeVornex, StageCallsTakeTheFastWayExactlyWhileNothingIsToFollow
     void* fast = plainCall();
     ASSERT_NE(fast, nullptr);
     ASSERT_TRUE(library->Contains(fast));
+    EXPECT_EQ(FromDeeper(plainCall), fast) << "deeper in the stack than the call before, none in progress";
 
     Call("_RenderBlack@0");
     void* reset = plainCall();

@@ -132,8 +132,8 @@ HRESULT VX_STDCALL DrawIndexedPrimitiveVB(IDirect3DDevice7* device, DWORD type, 
 // either. Detached (a slot left in another program's chain, see attach.cpp)
 // it only forwards and returns the device's result. Reached from the
 // interceptor below by a jump, with the caller's arguments and return
-// address in place; it is also the way of a plain call that finds the
-// interceptor's stack of return addresses full.
+// address in place; it is also the way of a plain call made while another
+// plain call is in progress (see below).
 HRESULT VX_STDCALL SetStageStateWithFollowUps(IDirect3DDevice7* device, DWORD stage, DWORD type, DWORD value)
     __asm__("vx_stage_state_with_follow_ups") __attribute__((used));
 
@@ -148,11 +148,11 @@ HRESULT VX_STDCALL SetStageStateWithFollowUps(IDirect3DDevice7* device, DWORD st
     return D3D_OK;
 }
 
-// The return addresses of the plain calls in progress, the innermost at
-// stageReturns[stageDepth - 1]; see below.
-constexpr uint32_t kStageReturnDepth = 4;
-[[gnu::used]] uint32_t stageReturns[kStageReturnDepth] __asm__("vx_stage_returns");
-[[gnu::used]] uint32_t stageDepth __asm__("vx_stage_depth");
+// What the plain call in progress keeps while the device's method runs: the
+// caller's return address (0 while no plain call is in progress) and the
+// stack pointer it was entered with; see below.
+[[gnu::used]] uint32_t stageReturn __asm__("vx_stage_return");
+[[gnu::used]] uint32_t stageEntry __asm__("vx_stage_entry");
 
 // SetTextureStageState(device, stage, type, value). Almost every call on the
 // per-draw path has nothing to follow it (attached, no reset pending, bump
@@ -160,45 +160,56 @@ constexpr uint32_t kStageReturnDepth = 4;
 // jumps to SetStageStateWithFollowUps. The common call must still report
 // D3D_OK whatever the device says, so it cannot end in a tail jump; instead
 // of pushing the caller's four arguments again it lends them to the device:
-// the caller's return address is taken off the stack into the next entry of
-// stageReturns, the device's method is called with the arguments where the
-// caller put them and pops them itself (stdcall), then the return address
-// goes back and the interceptor returns. Every call and return stays paired,
-// so the processor's return prediction holds.
+// the caller's return address is taken off the stack into stageReturn, the
+// device's method is called with the arguments where the caller put them and
+// pops them itself (stdcall), then the return address goes back and the
+// interceptor returns. Every call and return stays paired, so the
+// processor's return prediction holds.
 //
 // The method called is whatever the slot held at attachment: another
 // program's hook, or a DirectX layer that implements one stage call with
-// others through the same table, may enter this interceptor again before it
-// returns. Each such call keeps its return address in the next entry; one
-// that finds all kStageReturnDepth entries taken goes the way of the calls
-// with follow-ups, which copies the arguments and keeps the return address
-// on the stack, so any depth works. A method that does not return (an
-// exception unwinding past the interceptor) leaves its entry taken: later
-// calls are still right, and only slower once the entries are used up.
+// others through the same table, may enter this interceptor again before the
+// call returns, and such a call must not take stageReturn. A call made while
+// another is in progress runs deeper in the same stack, below the stack
+// pointer that the call in progress was entered with (stageEntry); only a call
+// entered below stageEntry looks at stageReturn, and finding it taken it goes
+// the way of the calls with follow-ups, which copies the arguments and keeps
+// the return address on the stack (so any depth works). The common call reads
+// nothing that the call before it wrote after the device's method returned:
+// such a read of a word stored that late cost about a nanosecond a call on
+// Wine's device in the interception benchmark, as much again as the whole
+// fast path.
 //
-// What it still assumes: one thread. The entries and the depth are shared by
-// every call, as the library's state is kept without synchronisation at all;
-// the interceptors run only on the host runtime's rendering thread, and two
-// threads calling the device at once would mix their return addresses.
+// What it still assumes: one thread, whose calls that run during a call
+// (from the method it calls) are made on the same stack. The two words are
+// shared by every call, as the library's state is kept without
+// synchronisation at all; the interceptors run only on the host runtime's
+// rendering thread. A method that does not return (an exception unwinding
+// past the interceptor) leaves stageReturn taken: calls entered below it take
+// the copying way until a call entered above it clears the word again.
 __attribute__((naked)) HRESULT VX_STDCALL SetTextureStageState(IDirect3DDevice7*, DWORD, DWORD, DWORD) {
     __asm__(VX_ASM_PIC_BASE
             "cmpb %[attached], " VX_GATE "\n\t"
             "jne vx_stage_state_with_follow_ups\n\t"
-            "movl " VX_ASM_LABELLED("vx_stage_depth") ", %%eax\n\t"
-            "cmpl %[depth], %%eax\n\t"
-            "jae vx_stage_state_with_follow_ups\n\t"
-            "popl " VX_ASM_INDEXED("vx_stage_returns", "%%eax") "\n\t"
-            "incl " VX_ASM_LABELLED("vx_stage_depth") "\n\t"
+            "cmpl " VX_ASM_LABELLED("vx_stage_entry") ", %%esp\n\t"
+            "jb 2f\n"
+            "1:\n\t"
+            "movl %%esp, " VX_ASM_LABELLED("vx_stage_entry") "\n\t"
+            "popl " VX_ASM_LABELLED("vx_stage_return") "\n\t"
             "call *" VX_ASM_DATA(VX_STATE, "saved") "\n\t"
             VX_ASM_PIC_BASE
-            "decl " VX_ASM_LABELLED("vx_stage_depth") "\n\t"
-            "movl " VX_ASM_LABELLED("vx_stage_depth") ", %%edx\n\t"
-            "pushl " VX_ASM_INDEXED("vx_stage_returns", "%%edx") "\n\t"
+            "pushl " VX_ASM_LABELLED("vx_stage_return") "\n\t"
+            "movl $0, " VX_ASM_LABELLED("vx_stage_return") "\n\t"
             "xorl %%eax, %%eax\n\t"
-            "ret\n\t"
+            "ret\n"
+            // Entered below the last plain call: inside it, unless it is over.
+            "2:\n\t"
+            "cmpl $0, " VX_ASM_LABELLED("vx_stage_return") "\n\t"
+            "je 1b\n\t"
+            "jmp vx_stage_state_with_follow_ups\n\t"
             :
             : [attached] "i"(kGateAttached), [gate] "i"(offsetof(LibraryState, interceptionGate)),
-              [depth] "i"(kStageReturnDepth), [saved] "i"(offsetof(LibraryState, saved.SetTextureStageState)));
+              [saved] "i"(offsetof(LibraryState, saved.SetTextureStageState)));
 }
 
 #undef VX_GATE
