@@ -264,6 +264,13 @@ struct Vertex {
 void RenderFrame(HostDevice& host, DWORD background, const std::vector<Vertex>& vertices,
                  const std::vector<WORD>& indices);
 
+// Calls the methods vornex intercepts through the objects' method tables, as
+// the runtime does, and reads back what each did: a frame drawn (BeginScene,
+// DrawIndexedPrimitiveVB, EndScene), render states, a texture-stage state, a
+// transform multiplied, a surface created. Throws HostError naming the first
+// that did not do its work.
+void ExerciseInterceptedMethods(HostDevice& host);
+
 // Writes a surface's pixels as a 24-bit BMP file.
 void WriteBmp(IDirectDrawSurface7* surface, const std::string& path);
 

@@ -113,6 +113,19 @@ bool InstallInterceptors() {
 }
 
 }  // namespace
+
+void GiveBackSlotsAtUnload() {
+    WithdrawInterceptors();
+    for (int i = 0; i < kSlotCount; ++i) {
+        Slot slot = static_cast<Slot>(i);
+        for (int n = StrandedCount(slot) - 1; n >= 0; --n) {
+            const StrandedSlot& stranded = state.stranded[slot][n];
+            if (*stranded.address == InterceptorFor(slot) && WriteSlot(stranded.address, stranded.original))
+                RemoveStranded(slot, n);
+        }
+    }
+}
+
 }  // namespace vx
 
 using vx::state;
