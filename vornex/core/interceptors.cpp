@@ -171,10 +171,12 @@ HRESULT VX_STDCALL SetStageStateWithFollowUps(IDirect3DDevice7* device, DWORD st
 // others through the same table, may enter this interceptor again before the
 // call returns, and such a call must not take stageReturn. A call made while
 // another is in progress runs deeper in the same stack, below the stack
-// pointer that the call in progress was entered with (stageEntry); only a call
-// entered below stageEntry looks at stageReturn, and finding it taken it goes
-// the way of the calls with follow-ups, which copies the arguments and keeps
-// the return address on the stack (so any depth works). The common call reads
+// pointer that the call in progress was entered with (stageEntry, kept by
+// every call of the fast way). So a call entered at or above stageEntry is
+// inside no other and goes on at once; only one entered below it looks at
+// stageReturn, and finding it taken goes the way of the calls with
+// follow-ups, which copies the arguments and keeps the return address on the
+// stack (so any depth works). The common call reads
 // nothing that the call before it wrote after the device's method returned:
 // such a read of a word stored that late cost about a nanosecond a call on
 // Wine's device in the interception benchmark, as much again as the whole
