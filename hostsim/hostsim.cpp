@@ -124,6 +124,14 @@ std::vector<void*> SlotValues(const std::vector<void**>& slots) {
     return values;
 }
 
+void WriteTableSlot(void** slot, void* value) {
+    DWORD old = 0;
+    if (!VirtualProtect(slot, sizeof(void*), PAGE_READWRITE, &old)) throw HostError("VirtualProtect of a slot failed");
+    *slot = value;
+    DWORD ignored = 0;
+    if (!VirtualProtect(slot, sizeof(void*), old, &ignored)) throw HostError("VirtualProtect back failed");
+}
+
 // ---------------------------------------------------------------- HostDevice
 
 namespace {
@@ -435,6 +443,56 @@ void RenderFrame(HostDevice& host, DWORD background, const std::vector<Vertex>& 
     HRESULT end = d->EndScene();
     Check(hr, "Clear/DrawIndexedPrimitiveVB");
     Check(end, "EndScene");
+}
+
+void ExerciseInterceptedMethods(HostDevice& host) {
+    auto expect = [](bool holds, const std::string& what) {
+        if (!holds) throw HostError(what);
+    };
+    // A frame: the square is drawn over a cleared target.
+    std::vector<Vertex> square = {
+        {32, 32, 0.5f, 1, 0xFF00FF00}, {96, 32, 0.5f, 1, 0xFF00FF00},
+        {96, 96, 0.5f, 1, 0xFF00FF00}, {32, 96, 0.5f, 1, 0xFF00FF00},
+    };
+    RenderFrame(host, 0xFFFF0000, square, {0, 1, 2, 0, 2, 3});
+    expect(host.ReadPixel(host.renderTarget, 64, 64) == 0x00FF00, "the square is not in the frame");
+    expect(host.ReadPixel(host.renderTarget, 200, 200) == 0xFF0000, "the frame's background is not the clear colour");
+
+    IDirect3DDevice7* d = host.device;
+    const std::pair<D3DRENDERSTATETYPE, DWORD> states[] = {
+        {D3DRENDERSTATE_FOGCOLOR, 0x00123456},
+        {D3DRENDERSTATE_ALPHAREF, 0x7F},
+        {D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA},
+        {D3DRENDERSTATE_FOGSTART, 0x3F000000},  // 0.5f as its bit pattern
+    };
+    for (auto [renderState, value] : states) {
+        Check(d->SetRenderState(renderState, value), "SetRenderState");
+        DWORD read = 0;
+        Check(d->GetRenderState(renderState, &read), "GetRenderState");
+        expect(read == value, "render state " + std::to_string(renderState) + " reads " + Hex(read));
+    }
+
+    Check(d->SetTextureStageState(1, D3DTSS_TEXCOORDINDEX, 1), "SetTextureStageState");
+    DWORD index = 0;
+    Check(d->GetTextureStageState(1, D3DTSS_TEXCOORDINDEX, &index), "GetTextureStageState");
+    expect(index == 1, "stage 1's TEXCOORDINDEX reads " + Hex(index));
+
+    D3DMATRIX identity{};
+    identity._11 = identity._22 = identity._33 = identity._44 = 1;
+    D3DMATRIX scale = identity;
+    scale._11 = 2;
+    Check(d->SetTransform(D3DTRANSFORMSTATE_WORLD, &identity), "SetTransform");
+    Check(d->MultiplyTransform(D3DTRANSFORMSTATE_WORLD, &scale), "MultiplyTransform");
+    D3DMATRIX world{};
+    Check(d->GetTransform(D3DTRANSFORMSTATE_WORLD, &world), "GetTransform");
+    expect(world._11 == 2.0f && world._22 == 1.0f, "the world matrix is not the product");
+
+    // CreateSurface passes DirectDraw's slot.
+    IDirectDrawSurface7* texture = host.CreateSurface(DDSCAPS_TEXTURE, 32, 32, host.Color(0, 0, 255));
+    const uint32_t pixel = host.ReadPixel(texture, 3, 3);
+    const ULONG left = texture->Release();
+    expect(pixel == 0x0000FF, "the new surface's pixel reads " + Hex(pixel));
+    expect(left == 0, "the new surface kept references");
 }
 
 void WriteBmp(IDirectDrawSurface7* surface, const std::string& path) {

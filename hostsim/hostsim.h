@@ -182,6 +182,9 @@ extern const std::array<InterceptedSlot, 7> kInterceptedSlots;
 std::vector<void**> InterceptedSlotAddresses(IDirect3DDevice7* device, IDirectDraw7* directDraw);
 // What the seven slots hold now.
 std::vector<void*> SlotValues(const std::vector<void**>& slots);
+// Writes a method-table slot as another program in the process would hook
+// it: the page made writable for the one write, its protection put back.
+void WriteTableSlot(void** slot, void* value);
 
 // ---------------------------------------------------------------- DirectX objects
 
@@ -354,6 +357,13 @@ struct Vertex {
 // failed call.
 void RenderFrame(HostDevice& host, DWORD background, const std::vector<Vertex>& vertices,
                  const std::vector<WORD>& indices);
+
+// Calls the methods vornex intercepts through the objects' method tables, as
+// the runtime does, and reads back what each did: a frame drawn (BeginScene,
+// DrawIndexedPrimitiveVB, EndScene), render states, a texture-stage state, a
+// transform multiplied, a surface created. Throws HostError naming the first
+// that did not do its work.
+void ExerciseInterceptedMethods(HostDevice& host);
 
 // Writes a surface's pixels as a 24-bit BMP file.
 void WriteBmp(IDirectDrawSurface7* surface, const std::string& path);

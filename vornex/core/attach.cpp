@@ -167,6 +167,19 @@ void AbandonAttachment(const BeforeAttachment& before) {
 }
 
 }  // namespace
+
+void GiveBackSlotsAtUnload() {
+    WithdrawInterceptors();
+    for (int i = 0; i < kSlotCount; ++i) {
+        Slot slot = static_cast<Slot>(i);
+        for (int n = StrandedCount(slot) - 1; n >= 0; --n) {
+            const StrandedSlot& stranded = state.stranded[slot][n];
+            if (*stranded.address == InterceptorFor(slot) && WriteSlot(stranded.address, stranded.original))
+                RemoveStranded(slot, n);
+        }
+    }
+}
+
 }  // namespace vx
 
 using vx::state;
@@ -205,7 +218,6 @@ VX_EXPORT int32_t SetSystemProperties(dx::IDirect3D7* direct3D, dx::IDirect3DDev
     }
     state.savedRenderTarget = target;
     state.attached = 1;
-    vx::UpdateInterceptionGate();
     return 0;
 }
 
@@ -229,7 +241,6 @@ VX_EXPORT int32_t RemoveSystemProperties() {
     state.hostValue4 = 0;
     state.hostValue5 = 0;
     state.attached = 0;
-    vx::UpdateInterceptionGate();
     return 1;
 }
 

@@ -23,3 +23,16 @@ VX_EXPORT int32_t RemoveSystemProperties();
 
 // The library's last-error value; no operation changes it, so always 0.
 VX_EXPORT int32_t MyLastError();
+
+namespace vx {
+
+// For an unload of the library by FreeLibrary, when the slots are about to
+// lead into unmapped code: every slot that holds an interceptor gets back the
+// method it held before, as at detachment (a slot another program hooked
+// after us stays in that program's chain), and so does a stranded slot whose
+// chain has been unhooked back to our interceptor. A hook of another program
+// that still leads into an interceptor cannot be mended. Nothing else is
+// undone: the saved render target keeps its reference (see dll_main.cpp).
+void GiveBackSlotsAtUnload();
+
+}  // namespace vx

@@ -205,13 +205,13 @@ TEST_F(Attachment, AZeroArgumentIsRefusedWithNothingChanged) {
         // Leftovers of an earlier attachment that a refusal must not touch.
         std::memset(&state.deviceDesc, 0xAB, sizeof state.deviceDesc);
         state.lockZBuffer = 1;
-        vx::LibraryState before;
-        std::memcpy(&before, &state, sizeof before);
+        unsigned char before[sizeof state];  // the state's bytes
+        std::memcpy(before, &state, sizeof before);
         dx->log.Clear();
         EXPECT_EQ(SetSystemProperties(c.direct3D ? direct3D() : nullptr, c.device ? device() : nullptr,
                                       c.directDraw ? directDraw() : nullptr, c.value4, c.value5),
                   0);
-        EXPECT_EQ(std::memcmp(&before, &state, sizeof before), 0) << "library state changed";
+        EXPECT_EQ(std::memcmp(before, &state, sizeof before), 0) << "library state changed";
         EXPECT_TRUE(dx->log.All().empty()) << "a refused attachment called DirectX";
         ExpectOwnTables();
         EXPECT_EQ(RemoveSystemProperties(), 0);
@@ -378,11 +378,11 @@ TEST_F(Attachment, ASecondAttachIsRefusedAndChangesNoSlot) {
     auto otherDevice = other.device->table();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        vx::LibraryState before;
-        std::memcpy(&before, &state, sizeof before);
+        unsigned char before[sizeof state];  // the state's bytes
+        std::memcpy(before, &state, sizeof before);
         dx->log.Clear();
         EXPECT_EQ(SetSystemProperties(c.direct3D, c.device, c.directDraw, c.value, c.value), 0);
-        EXPECT_EQ(std::memcmp(&before, &state, sizeof before), 0) << "library state changed";
+        EXPECT_EQ(std::memcmp(before, &state, sizeof before), 0) << "library state changed";
         EXPECT_TRUE(dx->log.All().empty());
         EXPECT_TRUE(other.log.All().empty());
         ExpectAttachedTo(*dx);

@@ -87,53 +87,7 @@ TEST_F(Attachment, AllSevenSlotsHoldInterceptorsWhileAttachedAndTheirMethodsAfte
 
 TEST_F(Attachment, DeviceAndDirectDrawWorkThroughThePatchedTables) {
     ASSERT_EQ(Attach(*host), 0);
-
-    // A frame as a game renders it: the square is drawn over a cleared target.
-    std::vector<Vertex> square = {
-        {32, 32, 0.5f, 1, 0xFF00FF00}, {96, 32, 0.5f, 1, 0xFF00FF00},
-        {96, 96, 0.5f, 1, 0xFF00FF00}, {32, 96, 0.5f, 1, 0xFF00FF00},
-    };
-    RenderFrame(*host, 0xFFFF0000, square, {0, 1, 2, 0, 2, 3});
-    EXPECT_EQ(host->ReadPixel(host->renderTarget, 64, 64), 0x00FF00u);
-    EXPECT_EQ(host->ReadPixel(host->renderTarget, 200, 200), 0xFF0000u);
-
-    struct StateCase {
-        D3DRENDERSTATETYPE state;
-        DWORD value;
-    } states[] = {
-        {D3DRENDERSTATE_FOGCOLOR, 0x00123456},
-        {D3DRENDERSTATE_ALPHAREF, 0x7F},
-        {D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA},
-        {D3DRENDERSTATE_FOGSTART, 0x3F000000},  // 0.5f as its bit pattern
-    };
-    for (const StateCase& c : states) {
-        SCOPED_TRACE(c.state);
-        ASSERT_EQ(host->device->SetRenderState(c.state, c.value), D3D_OK);
-        DWORD read = 0;
-        ASSERT_EQ(host->device->GetRenderState(c.state, &read), D3D_OK);
-        EXPECT_EQ(read, c.value);
-    }
-
-    ASSERT_EQ(host->device->SetTextureStageState(1, D3DTSS_TEXCOORDINDEX, 1), D3D_OK);
-    DWORD index = 0;
-    ASSERT_EQ(host->device->GetTextureStageState(1, D3DTSS_TEXCOORDINDEX, &index), D3D_OK);
-    EXPECT_EQ(index, 1u);
-
-    D3DMATRIX identity{};
-    identity._11 = identity._22 = identity._33 = identity._44 = 1;
-    D3DMATRIX scale = identity;
-    scale._11 = 2;
-    ASSERT_EQ(host->device->SetTransform(D3DTRANSFORMSTATE_WORLD, &identity), D3D_OK);
-    ASSERT_EQ(host->device->MultiplyTransform(D3DTRANSFORMSTATE_WORLD, &scale), D3D_OK);
-    D3DMATRIX world{};
-    ASSERT_EQ(host->device->GetTransform(D3DTRANSFORMSTATE_WORLD, &world), D3D_OK);
-    EXPECT_EQ(world._11, 2.0f);
-    EXPECT_EQ(world._22, 1.0f);
-
-    // CreateSurface passes DirectDraw's patched slot.
-    IDirectDrawSurface7* texture = host->CreateSurface(DDSCAPS_TEXTURE, 32, 32, host->Color(0, 0, 255));
-    EXPECT_EQ(host->ReadPixel(texture, 3, 3), 0x0000FFu);
-    EXPECT_EQ(texture->Release(), 0u);
+    ExerciseInterceptedMethods(*host);
 }
 
 TEST_F(Attachment, ARefusedAttachmentChangesNothing) {

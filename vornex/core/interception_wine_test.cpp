@@ -5,6 +5,7 @@
 // back through its own getters, which no interceptor touches.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -170,6 +171,37 @@ TEST(InterceptionOfHandmadeObjects, StateNumbersNegativeAsSignedReachTheDeviceUn
     EXPECT_EQ(vornex.RemoveSystemProperties(), 1);
 }
 
+// While a lock is in force every render state goes through the lookup of
+// its lock. Probed under each lock: the six lockable states and their
+// neighbours, 31 and 32 at the end of the lookup's table, the states 32 above
+// the lockable ones below 32 (which a lookup keeping the low five bits would
+// take for them) and SHADEMODE (9), LIGHTING's low five bits. Each reaches
+// the device unless that lock shields it. Every value is the one the state
+// held, with its low bit flipped.
+TEST_F(Interception, UnderEachLockEveryOtherStateReachesTheDevice) {
+    const DWORD probes[] = {
+        D3DRENDERSTATE_ZENABLE,        D3DRENDERSTATE_FILLMODE,      D3DRENDERSTATE_SHADEMODE,
+        D3DRENDERSTATE_ZWRITEENABLE,   D3DRENDERSTATE_ALPHATESTENABLE, D3DRENDERSTATE_SRCBLEND,
+        D3DRENDERSTATE_DESTBLEND,      D3DRENDERSTATE_CULLMODE,      D3DRENDERSTATE_DITHERENABLE,
+        D3DRENDERSTATE_ALPHABLENDENABLE, D3DRENDERSTATE_FOGENABLE,   D3DRENDERSTATE_SUBPIXEL,
+        D3DRENDERSTATE_SUBPIXELX,      D3DRENDERSTATE_STIPPLEENABLE,  D3DRENDERSTATE_MIPMAPLODBIAS,
+        D3DRENDERSTATE_TRANSLUCENTSORTINDEPENDENT, D3DRENDERSTATE_STENCILENABLE,
+        D3DRENDERSTATE_STENCILWRITEMASK, D3DRENDERSTATE_CLIPPING,    D3DRENDERSTATE_LIGHTING,
+        D3DRENDERSTATE_EXTENTS,        D3DRENDERSTATE_AMBIENT,
+    };
+    for (const LockCase& c : kLockCases) {
+        SCOPED_TRACE(c.lock);
+        Call(c.lock);
+        for (DWORD s : probes) {
+            const DWORD before = RenderState(s);
+            EXPECT_EQ(HostSetRenderState(s, before ^ 1), D3D_OK) << "state " << s;
+            const bool shielded = std::find(c.shielded.begin(), c.shielded.end(), s) != c.shielded.end();
+            EXPECT_EQ(RenderState(s), shielded ? before : before ^ 1) << "state " << s;
+        }
+        Call(c.unlock);
+    }
+}
+
 // The interceptors of vornex.dll called through their slots as the runtime
 // calls them, on each way through: the result, what the device holds, and a
 // stack left as the caller expects (arguments popped, back at the caller).
@@ -319,6 +351,128 @@ TEST_F(Interception, RenderBlackResetsAllEightStagesOnceOnTheRealDevice) {
     ASSERT_EQ(HostSetStageState(2, D3DTSS_COLOROP, D3DTOP_MODULATE), D3D_OK);
     ASSERT_EQ(HostSetStageState(4, D3DTSS_MAGFILTER, D3DTFG_POINT), D3D_OK);
     EXPECT_EQ(StageState(2, D3DTSS_COLOROP), DWORD(D3DTOP_MODULATE));
+}
+
+// ---------------------------------------------------------------- a hook installed before vornex
+
+// Another program's hook in slot 37, installed before vornex attaches, so
+// that it is the method vornex's interceptor calls. It notes where each call
+// came from (its return address, which tells the interceptor's ways apart)
+// and, on a D3DTSS_TEXCOORDINDEX call above stage `lowest`, first sets the
+// stage below through the device's table (index + 1), entering vornex's
+// interceptor again, then forwards its own call to the method it found.
+struct StageHook {
+    using Method = HRESULT(__stdcall*)(IDirect3DDevice7*, DWORD, D3DTEXTURESTAGESTATETYPE, DWORD);
+    static inline Method found = nullptr;
+    static inline DWORD lowest = 8;
+    static inline std::vector<void*> callers;
+    static HRESULT __stdcall Hook(IDirect3DDevice7* device, DWORD stage, D3DTEXTURESTAGESTATETYPE type,
+                                  DWORD value) {
+        callers.push_back(__builtin_return_address(0));
+        if (type == D3DTSS_TEXCOORDINDEX && stage > lowest) device->SetTextureStageState(stage - 1, type, value + 1);
+        return found(device, stage, type, value);
+    }
+};
+
+class HookedBeforeVornex : public Interception {
+protected:
+    void SetUp() override {
+        Interception::SetUp();
+        ASSERT_EQ(vornex->RemoveSystemProperties(), 1);
+        slot = MethodTable(host->device) + 37;
+        StageHook::found = reinterpret_cast<StageHook::Method>(*slot);
+        StageHook::lowest = 8;
+        StageHook::callers.clear();
+        WriteTableSlot(slot, reinterpret_cast<void*>(&StageHook::Hook));
+        ASSERT_EQ(vornex->SetSystemProperties(host->direct3D, host->device, host->directDraw, 1, 1), 0);
+        ASSERT_NE(*slot, reinterpret_cast<void*>(&StageHook::Hook)) << "vornex in front of the hook";
+    }
+    void TearDown() override {
+        // Detaching gives the slot the hook back; the device's method goes
+        // back after that (Wine's table outlives the device).
+        Interception::TearDown();
+        if (slot) {
+            EXPECT_EQ(*slot, reinterpret_cast<void*>(&StageHook::Hook));
+            WriteTableSlot(slot, reinterpret_cast<void*>(StageHook::found));
+        }
+    }
+    void** slot = nullptr;
+};
+
+// The interceptor keeps each caller's return address while the hook runs;
+// the inner calls must not lose the outer one's, however deep they go.
+TEST_F(HookedBeforeVornex, AHookThatSetsStage6FromItsStage7CallReachesTheDeviceWithBoth) {
+    const uint32_t dev = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(host->device));
+    struct Case {
+        const char* name;
+        DWORD lowest;
+        bool resetPending;
+    };
+    const Case cases[] = {
+        {"stage 6 from the stage-7 call", 6, false},
+        {"eight calls deep, stage 7 down to 0", 0, false},
+        {"a reset pending, run once by the inner call", 6, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (DWORD s = 0; s < 8; ++s)
+            ASSERT_EQ(StageHook::found(host->device, s, D3DTSS_TEXCOORDINDEX, s), D3D_OK);  // the default
+        StageHook::lowest = c.lowest;
+        StageHook::callers.clear();
+        if (c.resetPending) Call("_RenderBlack@0");
+        int32_t moved = -1;
+        EXPECT_EQ(vx::testing::CallStdcall(*slot, {dev, 7, D3DTSS_TEXCOORDINDEX, 0}, &moved), D3D_OK);
+        EXPECT_EQ(moved, 0) << "stack pointer off by " << moved << " bytes";
+        for (DWORD s = 0; s < 8; ++s)
+            EXPECT_EQ(StageState(s, D3DTSS_TEXCOORDINDEX), s >= c.lowest ? 7 - s : s) << "stage " << s;
+        EXPECT_EQ(StageHook::callers.size(), 8 - c.lowest + (c.resetPending ? 16 : 0));
+        if (c.resetPending) {
+            EXPECT_EQ(StageState(5, D3DTSS_COLOROP), DWORD(D3DTOP_DISABLE));
+        }
+    }
+    StageHook::lowest = 8;
+}
+
+// Calls `call` from a frame some 256 bytes deeper in the stack.
+template <class Call>
+__attribute__((noinline)) auto FromDeeper(Call call) {
+    volatile char below[256];
+    below[0] = 0;
+    auto result = call();
+    below[255] = below[0];
+    return result;
+}
+
+// Where a plain stage call comes from when it reaches the hook shows which
+// way it took through the interceptor: the fast way while the gate says
+// attached and nothing to follow, the way with follow-ups otherwise.
+TEST_F(HookedBeforeVornex, StageCallsTakeTheFastWayExactlyWhileNothingIsToFollow) {
+    auto plainCall = [this] {
+        StageHook::callers.clear();
+        EXPECT_EQ(HostSetStageState(3, D3DTSS_MAGFILTER, D3DTFG_LINEAR), D3D_OK);
+        return StageHook::callers.empty() ? nullptr : StageHook::callers.front();
+    };
+    void* fast = plainCall();
+    ASSERT_NE(fast, nullptr);
+    ASSERT_TRUE(library->Contains(fast));
+    EXPECT_EQ(FromDeeper(plainCall), fast) << "deeper in the stack than the call before, none in progress";
+
+    Call("_RenderBlack@0");
+    void* reset = plainCall();
+    EXPECT_EQ(StageHook::callers.size(), 1u + 16u) << "the call and the reset";
+    EXPECT_NE(reset, fast) << "a pending reset goes the way with follow-ups";
+    EXPECT_EQ(plainCall(), fast) << "the reset has run: nothing is pending any more";
+
+    Call("_EnableRenderBumpTexture@0");
+    EXPECT_NE(plainCall(), fast) << "the bump set-up is on";
+    Call("_DisableRenderBumpTexture@0");
+    EXPECT_EQ(plainCall(), fast);
+
+    for (const LockCase& c : kLockCases) {
+        Call(c.lock);
+        EXPECT_EQ(plainCall(), fast) << "a render-state lock leaves stage calls alone: " << c.lock;
+        Call(c.unlock);
+    }
 }
 
 // A texture description as a game might give it: its own pixel format, in
