@@ -461,20 +461,54 @@ TEST(MainWindow, EveryWayOfClosingSavesTheChoice) {
 // named file in the game's folder, or nothing. A folder, even one named like
 // the game, is not handed to the shell, which would open a window on it.
 TEST(GameStart, StartsNothingWhenTheGameIsNotWhereItIsNamed) {
-  const char* const executables[] = {"Missing\\game.exe", "Bin\\game.exe", "Bin\\", "", "Bin\\Play.exe"};
+  // Names without an extension too: Bin\\game.exe is not there (the decoy
+  // beside the launcher is the one a search would find), Bin\\Play.exe is a
+  // folder, and a name with an extension gets no ".exe" added.
+  const char* const executables[] = {"Missing\\game.exe", "Bin\\game.exe", "Bin\\", "", "Bin\\Play.exe",
+                                     "Bin\\game", "Bin\\Play", "game.old"};
   for (const char* exe : executables) {
     SCOPED_TRACE(exe);
     GameFolder game;
     game.MakeFolder("Bin");
     game.MakeFolder("Bin\\Play.exe");
     game.PutRecorder("game.exe");  // the decoy beside the launcher
+    game.PutRecorder("game.old.exe");
     game.Write("Launcher.INI", "[Details]\r\nExecutable=" + std::string(exe) + "\r\n");
     Launcher app(game);
     app.Click(ids::Command4);
     ASSERT_TRUE(app.WaitExit(kWait));
     EXPECT_EQ(app.ProcessesStarted(), 0);
     EXPECT_TRUE(game.Recorded("game.exe", 1500).empty());
+    EXPECT_TRUE(game.Recorded("game.old.exe", 0).empty());
     EXPECT_EQ(game.Read("Settings.INI"), Settings(0, -1, -1, 0));
+  }
+}
+
+// Players' INI files name the game as the system's start would take it,
+// without ".exe": that name with ".exe" starts, from its own folder.
+TEST(GameStart, GameNamedWithoutItsExtensionStartsItsExe) {
+  struct Case {
+    const char* executable;
+    const char* file;  // the game's file, relative to the launcher
+    const char* folder;
+  };
+  const Case cases[] = {{"DemoGame", "DemoGame.exe", ""}, {"Bin\\game", "Bin\\game.exe", "Bin"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.executable);
+    GameFolder game;
+    if (*c.folder) game.MakeFolder(c.folder);
+    game.PutRecorder(c.file);
+    game.Write("Launcher.INI", WithLists({"[Details]", ("Executable=" + std::string(c.executable)).c_str()}));
+    Launcher app(game);
+    app.Click(ids::Command4);
+    ASSERT_TRUE(app.WaitExit(kWait));
+    const auto recorded = game.Recorded(c.file, kWait);
+    ASSERT_EQ(recorded.size(), 3u);
+    EXPECT_EQ(recorded[0], game.Path() + c.file);
+    EXPECT_EQ(Parameters(recorded), "/TYPE0 /WIDTH640 /HEIGHT480 /BPP16 /ADDIT0");
+    EXPECT_EQ(recorded[2] + "\\", game.Path() + (*c.folder ? std::string(c.folder) + "\\" : ""));
+    EXPECT_EQ(app.ProcessesStarted(), 1) << "the game and nothing else";
+    EXPECT_EQ(game.Read("Settings.INI"), Settings(0, 0, 0, 0));
   }
 }
 
