@@ -315,25 +315,15 @@ HWND IconControl(HWND box) {
 UINT IconShown(const Launcher& app, HWND box) {
   HWND icon = IconControl(box);
   if (!icon) return 0;
-  RECT rc;
-  GetClientRect(icon, &rc);
-  const int w = rc.right, h = rc.bottom;
+  const Launcher::Picture picture = app.Pixels(icon);
+  const int w = picture.width, h = picture.height;
   if (w <= 0 || h <= 0) return 0;
-  // Reading one pixel lets the box finish painting; the rest comes in one copy.
-  app.Pixel(icon, 0, 0);
-  std::vector<COLORREF> shown(static_cast<size_t>(w) * static_cast<size_t>(h));
+  const std::vector<COLORREF>& shown = picture.pixels;
+  const COLORREF background = shown[0];  // the system icons leave their corners clear
   HDC screen = GetDC(nullptr);
   HDC mem = CreateCompatibleDC(screen);
   HBITMAP bmp = CreateCompatibleBitmap(screen, w, h);
   HGDIOBJ old = SelectObject(mem, bmp);
-  POINT origin{0, 0};
-  ClientToScreen(icon, &origin);
-  SetWindowPos(box, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-  BitBlt(mem, 0, 0, w, h, screen, origin.x, origin.y, SRCCOPY);
-  SetWindowPos(box, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) shown[static_cast<size_t>(y * w + x)] = GetPixel(mem, x, y);
-  const COLORREF background = shown[0];  // the system icons leave their corners clear
 
   const struct {
     UINT flag;
@@ -400,6 +390,35 @@ COLORREF Launcher::Pixel(HWND hwnd, int x, int y) const {
   ReleaseDC(nullptr, screen);
   SetWindowPos(top, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   return c;
+}
+
+Launcher::Picture Launcher::Pixels(HWND hwnd) const {
+  Picture picture;
+  RECT rc;
+  if (!GetClientRect(hwnd, &rc) || rc.right <= 0 || rc.bottom <= 0) return picture;
+  picture.width = rc.right;
+  picture.height = rc.bottom;
+  // Reading one pixel lets the window finish painting; the rest comes in one
+  // copy while its window is kept on top.
+  Pixel(hwnd, 0, 0);
+  HWND top = GetAncestor(hwnd, GA_ROOT);
+  HDC screen = GetDC(nullptr);
+  HDC mem = CreateCompatibleDC(screen);
+  HBITMAP bmp = CreateCompatibleBitmap(screen, picture.width, picture.height);
+  HGDIOBJ old = SelectObject(mem, bmp);
+  POINT origin{0, 0};
+  ClientToScreen(hwnd, &origin);
+  SetWindowPos(top, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  BitBlt(mem, 0, 0, picture.width, picture.height, screen, origin.x, origin.y, SRCCOPY);
+  SetWindowPos(top, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  picture.pixels.resize(static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height));
+  for (int y = 0; y < picture.height; ++y)
+    for (int x = 0; x < picture.width; ++x) picture.pixels[static_cast<size_t>(y * picture.width + x)] = GetPixel(mem, x, y);
+  SelectObject(mem, old);
+  DeleteObject(bmp);
+  DeleteDC(mem);
+  ReleaseDC(nullptr, screen);
+  return picture;
 }
 
 RECT Launcher::PlaceInParent(HWND hwnd) const {

@@ -107,6 +107,13 @@ class Launcher {
 
   // Screen colour at a point of a control's client area.
   COLORREF Pixel(HWND hwnd, int x, int y) const;
+  // Screen colours of a control's whole client area, row by row.
+  struct Picture {
+    int width = 0, height = 0;
+    std::vector<COLORREF> pixels;
+    COLORREF At(int x, int y) const { return pixels[static_cast<size_t>(y * width + x)]; }
+  };
+  Picture Pixels(HWND hwnd) const;
   // A control's place relative to its parent's client area, in pixels.
   RECT PlaceInParent(HWND hwnd) const;
 

@@ -512,6 +512,13 @@ TEST(GameStart, GameNamedWithoutItsExtensionStartsItsExe) {
   }
 }
 
+// A bitmap's pixels said to start past the file's end.
+std::string PixelsPastTheEnd(std::string bitmap) {
+  const DWORD at = static_cast<DWORD>(bitmap.size() + 1);
+  bitmap.replace(10, 4, reinterpret_cast<const char*>(&at), 4);
+  return bitmap;
+}
+
 TEST(MainWindow, CornerPictureShowsAtItsOwnSize) {
   struct Case {
     const char* file;
@@ -520,6 +527,8 @@ TEST(MainWindow, CornerPictureShowsAtItsOwnSize) {
     int width, height;  // pixels of the picture
     COLORREF centre;
   };
+  const std::string red = e2e::SolidBitmap(40, 30, RGB(255, 0, 0));
+  const std::string palette = e2e::PaletteBitmap(40, 30, RGB(0, 0, 255));
   const Case cases[] = {
       {"corner.bmp", e2e::SolidBitmap(24, 20, RGB(255, 0, 0)), true, 24, 20, RGB(255, 0, 0)},
       {"corner.ico", e2e::SolidIcon(16, RGB(255, 0, 255)), true, 16, 16, RGB(255, 0, 255)},
@@ -527,6 +536,16 @@ TEST(MainWindow, CornerPictureShowsAtItsOwnSize) {
       {"corner.jpg", e2e::kGreenJpeg8x8, true, 8, 8, RGB(0, 255, 0)},
       {"corner.bmp", "not a picture", false, 0, 0, RGB(128, 128, 128)},
       {"absent.bmp", "", false, 0, 0, RGB(128, 128, 128)},
+      {"corner.bmp", palette, true, 40, 30, RGB(0, 0, 255)},
+      // Bitmaps shorter than their headers say leave the corner empty: cut in
+      // the pixel rows, in the palette, in the bitmap header, after the file
+      // header; and pixels said to start past the end.
+      {"corner.bmp", red.substr(0, red.size() - 100), false, 0, 0, RGB(128, 128, 128)},
+      {"corner.bmp", red.substr(0, red.size() / 2), false, 0, 0, RGB(128, 128, 128)},
+      {"corner.bmp", palette.substr(0, 14 + 40 + 512), false, 0, 0, RGB(128, 128, 128)},
+      {"corner.bmp", red.substr(0, 30), false, 0, 0, RGB(128, 128, 128)},
+      {"corner.bmp", red.substr(0, 14), false, 0, 0, RGB(128, 128, 128)},
+      {"corner.bmp", PixelsPastTheEnd(red), false, 0, 0, RGB(128, 128, 128)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file + (" " + std::to_string(c.bytes.size())));
@@ -541,6 +560,13 @@ TEST(MainWindow, CornerPictureShowsAtItsOwnSize) {
     if (c.shown) {
       EXPECT_EQ(place.right - place.left, c.width);
       EXPECT_EQ(place.bottom - place.top, c.height);
+    } else {
+      // An empty corner keeps its design size and shows the banner alone.
+      EXPECT_EQ(place.right - place.left, e2e::TwipsX(525));
+      EXPECT_EQ(place.bottom - place.top, e2e::TwipsY(465));
+      const Launcher::Picture shown = app.Pixels(img);
+      const size_t banner = static_cast<size_t>(std::count(shown.pixels.begin(), shown.pixels.end(), c.centre));
+      EXPECT_EQ(banner, shown.pixels.size()) << "pixels of another colour in the empty corner";
     }
     const COLORREF centre = app.Pixel(img, (place.right - place.left) / 2, (place.bottom - place.top) / 2);
     // JPEG is lossy: allow a little around the pure colour.

@@ -34,6 +34,34 @@ inline std::string SolidBitmap(int width, int height, COLORREF colour) {
   return bytes;
 }
 
+// A bottom-up 8-bit BMP file with a palette of 256 colours, every pixel
+// showing entry 1, which is colour.
+inline std::string PaletteBitmap(int width, int height, COLORREF colour) {
+  const int stride = (width + 3) & ~3;
+  BITMAPFILEHEADER file{};
+  BITMAPINFOHEADER info{};
+  info.biSize = sizeof info;
+  info.biWidth = width;
+  info.biHeight = height;
+  info.biPlanes = 1;
+  info.biBitCount = 8;
+  info.biSizeImage = static_cast<DWORD>(stride * height);
+  file.bfType = 0x4D42;  // "BM"
+  file.bfOffBits = sizeof file + sizeof info + 256 * 4;
+  file.bfSize = file.bfOffBits + info.biSizeImage;
+  std::string bytes(reinterpret_cast<const char*>(&file), sizeof file);
+  bytes.append(reinterpret_cast<const char*>(&info), sizeof info);
+  std::string palette(256 * 4, '\0');
+  palette[4] = static_cast<char>(GetBValue(colour));
+  palette[5] = static_cast<char>(GetGValue(colour));
+  palette[6] = static_cast<char>(GetRValue(colour));
+  bytes += palette;
+  std::string row(static_cast<size_t>(stride), '\0');
+  for (int x = 0; x < width; ++x) row[static_cast<size_t>(x)] = '\1';
+  for (int y = 0; y < height; ++y) bytes += row;
+  return bytes;
+}
+
 // An icon file with one 32-bit image of one colour, fully opaque.
 inline std::string SolidIcon(int size, COLORREF colour) {
   const int maskStride = ((size + 31) / 32) * 4;

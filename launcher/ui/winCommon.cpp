@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "../logic/pictureFile.h"
 #include "resource.h"
 
 namespace launcher::ui {
@@ -141,7 +142,8 @@ LRESULT CALLBACK PictureProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   return DefWindowProcA(hwnd, msg, wp, lp);
 }
 
-// Reads a whole file into movable global memory, as a stream for the loader.
+// Reads a whole file into movable global memory, as a stream for the loader;
+// null when the file cannot be read or is a bitmap cut short.
 IStream* FileStream(const std::string& path, LONG* size) {
   HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -153,8 +155,10 @@ IStream* FileStream(const std::string& path, LONG* size) {
     HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE, static_cast<SIZE_T>(length.QuadPart));
     void* data = mem ? GlobalLock(mem) : nullptr;
     DWORD read = 0;
+    // A bitmap shorter than its headers say would be read past its end.
     const bool ok = data && ReadFile(file, data, static_cast<DWORD>(length.QuadPart), &read, nullptr) &&
-                    read == static_cast<DWORD>(length.QuadPart);
+                    read == static_cast<DWORD>(length.QuadPart) &&
+                    pictureFile::BitmapFitsFile(static_cast<const unsigned char*>(data), read);
     if (data) GlobalUnlock(mem);
     if (ok && SUCCEEDED(CreateStreamOnHGlobal(mem, TRUE, &stream))) {
       *size = static_cast<LONG>(length.QuadPart);

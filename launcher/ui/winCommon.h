@@ -62,7 +62,7 @@ COLORREF BannerColour(HWND banner);
 constexpr const char* kPictureClass = "LauncherPicture";
 // Loads the file into the picture control; on success the control takes the
 // picture's own size. False, and the control left empty, when the file is
-// missing or not a picture.
+// missing or not a picture, or is a bitmap shorter than its own headers say.
 bool LoadPictureFile(HWND picture, const std::string& path);
 
 // Registers a top-level window class run by the dialog manager (a dialog's
