@@ -512,6 +512,47 @@ TEST(GameStart, GameNamedWithoutItsExtensionStartsItsExe) {
   }
 }
 
+// The banner's labels have no background of their own: a corner picture
+// larger than its design box shows around their text, and their text over it.
+TEST(MainWindow, HeadingLabelsShowTheCornerPictureAroundTheirText) {
+  const COLORREF picture = RGB(0, 160, 80), banner = RGB(0x20, 0x40, 0x80);
+  GameFolder game;
+  // Wider than the heading's text, down to the details line's text.
+  const int w = e2e::TwipsX(4500), h = e2e::TwipsY(510);
+  game.Write("Launcher.INI", "[Details]\r\nIcon=wide.bmp\r\nBanner Colour=&H00804020\r\n");
+  game.Write("wide.bmp", e2e::SolidBitmap(w, h, picture));
+  Launcher app(game);
+  const RECT image = app.PlaceInParent(app.Control(ids::imgCorner));
+  ASSERT_EQ(image.right - image.left, w);
+  ASSERT_EQ(image.bottom - image.top, h);
+  for (int id : {ids::lblProgName, ids::lblDetails}) {
+    SCOPED_TRACE("label " + std::to_string(id));
+    HWND label = app.Control(id);
+    const RECT place = app.PlaceInParent(label);
+    const Launcher::Picture shown = app.Pixels(label);
+    ASSERT_GT(shown.width, 0);
+    int overPicture = 0, overBanner = 0, bannerOverPicture = 0, pictureOverBanner = 0, text = 0;
+    for (int y = 0; y < shown.height; ++y)
+      for (int x = 0; x < shown.width; ++x) {
+        const POINT onBanner{place.left + x, place.top + y};
+        const bool inPicture = PtInRect(&image, onBanner) != 0;
+        const COLORREF c = shown.At(x, y);
+        if (inPicture && c == picture) ++overPicture;
+        if (!inPicture && c == banner) ++overBanner;
+        if (inPicture && c == banner) ++bannerOverPicture;
+        if (!inPicture && c == picture) ++pictureOverBanner;
+        if (inPicture && GetRValue(c) > 200 && GetGValue(c) > 200 && GetBValue(c) > 200) ++text;
+      }
+    EXPECT_GT(overPicture, 0) << "the picture beneath the label";
+    EXPECT_EQ(bannerOverPicture, 0) << "the label's own background over the picture";
+    EXPECT_GT(text, 0) << "white text over the picture";
+    EXPECT_GT(overBanner, 0) << "the banner beyond the picture";
+    EXPECT_EQ(pictureOverBanner, 0);
+  }
+  app.Click(ids::Command3);
+  EXPECT_TRUE(app.WaitExit(kWait));
+}
+
 // A bitmap's pixels said to start past the file's end.
 std::string PixelsPastTheEnd(std::string bitmap) {
   const DWORD at = static_cast<DWORD>(bitmap.size() + 1);

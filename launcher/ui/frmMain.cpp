@@ -34,12 +34,12 @@ constexpr TwipsRect kFrame{45, 645, 5865, 1395};
 // window modes. The frame comes last: it lies beneath the controls it frames.
 const ControlDesign kControls[] = {
     {MainControl::picTop, ids::picTop, Container::Window, kBannerClass, "", 0, {0, 0, 5955, 600}, Font::Default},
-    {MainControl::imgCorner, ids::imgCorner, Container::Banner, kPictureClass, "", 0, {60, 60, 525, 465},
-     Font::Default},
-    {MainControl::lblProgName, ids::lblProgName, Container::Banner, "STATIC", "Ziv Program", SS_LEFT | SS_NOPREFIX,
-     {615, 15, 5190, 360}, Font::Heading},
-    {MainControl::lblDetails, ids::lblDetails, Container::Banner, "STATIC", "Ziv Program", SS_LEFT | SS_NOPREFIX,
-     {630, 360, 5190, 360}, Font::Default},
+    {MainControl::imgCorner, ids::imgCorner, Container::Banner, kPictureClass, "", WS_CLIPSIBLINGS,
+     {60, 60, 525, 465}, Font::Default},
+    {MainControl::lblProgName, ids::lblProgName, Container::Banner, "STATIC", "Ziv Program",
+     SS_LEFT | SS_NOPREFIX | WS_CLIPSIBLINGS, {615, 15, 5190, 360}, Font::Heading},
+    {MainControl::lblDetails, ids::lblDetails, Container::Banner, "STATIC", "Ziv Program",
+     SS_LEFT | SS_NOPREFIX | WS_CLIPSIBLINGS, {630, 360, 5190, 360}, Font::Default},
     {MainControl::Option1, ids::Option1, Container::Frame, "BUTTON", "Full Screen Mode",
      BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, {120, 210, 1665, 240}, Font::Default},
     {MainControl::Option2, ids::Option2, Container::Frame, "BUTTON", "Scalable Window Mode", BS_AUTORADIOBUTTON,
@@ -135,8 +135,10 @@ void frmMain::CreateControls() {
     controls_[static_cast<size_t>(s.control)] =
         CreateChild(parent, twips_, s.cls, s.text, s.style, s.id, place, font, origin);
   }
-  // The fixed frame belongs beneath everything it frames.
+  // The fixed frame belongs beneath everything it frames, and the corner
+  // picture beneath the banner's labels, which paint it behind their text.
   SetWindowPos(Control(MainControl::fCentre), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  SetWindowPos(Control(MainControl::imgCorner), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   controls_[static_cast<size_t>(MainControl::frmMain)] = hwnd_;
 
   // Design states: full screen selected, both check boxes checked.

@@ -50,7 +50,9 @@ HFONT CreateDefaultFont();
 void RegisterCommonClasses(HINSTANCE instance);
 
 // picTop: a plain strip in a background colour (design: red, green and blue
-// 128) that holds labels drawn in white without a background of their own.
+// 128) that holds labels drawn in white without a background of their own:
+// the strip and its pictures show around their text. Its pictures lie below
+// its labels and clip their siblings (WS_CLIPSIBLINGS).
 constexpr const char* kBannerClass = "LauncherBanner";
 // Sets the strip's background colour (a COLORREF) and repaints it.
 void SetBannerColour(HWND banner, COLORREF colour);
