@@ -2,9 +2,12 @@
 
 #include <shellapi.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <stdexcept>
 #include <vector>
+
+#include "../ui/controlIds.h"
 
 namespace e2e {
 
@@ -104,6 +107,18 @@ const bool kDpiAware = SetProcessDPIAware() != 0;
 int TwipsX(int twips) { return MulDiv(twips, Dpi(LOGPIXELSX), 1440); }
 int TwipsY(int twips) { return MulDiv(twips, Dpi(LOGPIXELSY), 1440); }
 
+Scale LayoutScale(const Launcher& app) {
+  RECT client;
+  GetClientRect(app.Main(), &client);
+  return {static_cast<double>(client.right) / TwipsX(5955), static_cast<double>(client.bottom) / TwipsY(2535)};
+}
+
+RECT ScaledPlace(int left, int top, int width, int height, Scale s, POINT origin) {
+  auto scaled = [](int v, double f) { return static_cast<int>(std::lround(v * f)); };
+  const int x = TwipsX(origin.x) + TwipsX(left), y = TwipsY(origin.y) + TwipsY(top);
+  return {scaled(x, s.x), scaled(y, s.y), scaled(x + TwipsX(width), s.x), scaled(y + TwipsY(height), s.y)};
+}
+
 std::string ProgramFolder() {
   char buf[MAX_PATH * 4];
   const DWORD n = GetModuleFileNameA(nullptr, buf, sizeof buf);
@@ -137,8 +152,10 @@ void GameFolder::Write(const std::string& name, const std::string& bytes) const 
   if (written != bytes.size()) Fail("short write of " + name);
 }
 
-std::optional<std::string> GameFolder::Read(const std::string& name) const {
-  HANDLE f = CreateFileA((path_ + name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+std::optional<std::string> GameFolder::Read(const std::string& name) const { return ReadFileAt(path_ + name); }
+
+std::optional<std::string> ReadFileAt(const std::string& path) {
+  HANDLE f = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
   if (f == INVALID_HANDLE_VALUE) return std::nullopt;
   std::string bytes;
@@ -147,6 +164,11 @@ std::optional<std::string> GameFolder::Read(const std::string& name) const {
   while (ReadFile(f, buf, sizeof buf, &got, nullptr) && got > 0) bytes.append(buf, got);
   CloseHandle(f);
   return bytes;
+}
+
+void GameFolder::WriteAboutText() const {
+  Write("Launcher.INI", "[Details]\r\nAbout=readme.txt\r\n");
+  Write("readme.txt", "text\r\n");
 }
 
 void GameFolder::MakeFolder(const std::string& name) const {
@@ -374,6 +396,11 @@ void Launcher::Dismiss(const MessageBoxSeen& box) const {
 
 HWND Launcher::WaitAbout(DWORD waitMs) const { return Poll(waitMs, [&] { return About(); }); }
 
+HWND Launcher::OpenAbout(DWORD waitMs) const {
+  Click(launcher::ids::Command2);
+  return WaitAbout(waitMs);
+}
+
 bool Launcher::WaitExit(DWORD waitMs) const { return WaitForSingleObject(process_.hProcess, waitMs) == WAIT_OBJECT_0; }
 
 COLORREF Launcher::Pixel(HWND hwnd, int x, int y) const {
@@ -419,6 +446,32 @@ Launcher::Picture Launcher::Pixels(HWND hwnd) const {
   DeleteDC(mem);
   ReleaseDC(nullptr, screen);
   return picture;
+}
+
+std::vector<probe::Control> Launcher::Measure() const {
+  const std::string pid = std::to_string(process_.dwProcessId);
+  HANDLE memory = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(probe::Figures),
+                                     (probe::kMemory + pid).c_str());
+  HANDLE done = CreateEventA(nullptr, TRUE, FALSE, (probe::kDone + pid).c_str());
+  HMODULE dll = LoadLibraryA((ProgramFolder() + "probe.dll").c_str());
+  auto hookProc = dll ? reinterpret_cast<HOOKPROC>(reinterpret_cast<void*>(GetProcAddress(dll, probe::kHook))) : nullptr;
+  HHOOK hook = hookProc ? SetWindowsHookExA(WH_GETMESSAGE, hookProc, dll, process_.dwThreadId) : nullptr;
+  std::vector<probe::Control> controls;
+  if (memory && done && hook) {
+    PostMessageA(main_, RegisterWindowMessageA(probe::kMessage), 0, 0);
+    if (WaitForSingleObject(done, 10000) == WAIT_OBJECT_0) {
+      if (auto* f = static_cast<const probe::Figures*>(MapViewOfFile(memory, FILE_MAP_READ, 0, 0, 0))) {
+        controls.assign(f->controls, f->controls + f->count);
+        UnmapViewOfFile(f);
+      }
+    }
+  }
+  if (hook) UnhookWindowsHookEx(hook);
+  if (dll) FreeLibrary(dll);
+  if (done) CloseHandle(done);
+  if (memory) CloseHandle(memory);
+  if (controls.empty()) Fail("the probe measured nothing in launcher.exe");
+  return controls;
 }
 
 RECT Launcher::PlaceInParent(HWND hwnd) const {

@@ -141,11 +141,9 @@ TEST(MainWindow, ControlsAreOfTheirKindWithTheirDesignTexts) {
       {ids::cmdClose, Kind::Push, "Close About Window"},
   };
   GameFolder game;
-  game.Write("Launcher.INI", "[Details]\r\nAbout=readme.txt\r\n");
-  game.Write("readme.txt", "text\r\n");
+  game.WriteAboutText();
   Launcher app(game);
-  app.Click(ids::Command2);
-  ASSERT_TRUE(app.WaitAbout(kWait));
+  ASSERT_TRUE(app.OpenAbout(kWait));
   for (const Case& c : cases) {
     SCOPED_TRACE("control " + std::to_string(c.id));
     HWND h = app.Control(c.id);
@@ -596,15 +594,17 @@ TEST(MainWindow, CornerPictureShowsAtItsOwnSize) {
     Launcher app(game);
     HWND img = app.Control(ids::imgCorner);
     const RECT place = app.PlaceInParent(img);
-    EXPECT_EQ(place.left, e2e::TwipsX(60));
-    EXPECT_EQ(place.top, e2e::TwipsY(60));
+    // (where the layout is scaled for the captions, the corner's place is too)
+    const RECT design = e2e::ScaledPlace(60, 60, 525, 465, e2e::LayoutScale(app));
+    EXPECT_EQ(place.left, design.left);
+    EXPECT_EQ(place.top, design.top);
     if (c.shown) {
       EXPECT_EQ(place.right - place.left, c.width);
       EXPECT_EQ(place.bottom - place.top, c.height);
     } else {
       // An empty corner keeps its design size and shows the banner alone.
-      EXPECT_EQ(place.right - place.left, e2e::TwipsX(525));
-      EXPECT_EQ(place.bottom - place.top, e2e::TwipsY(465));
+      EXPECT_EQ(place.right - place.left, design.right - design.left);
+      EXPECT_EQ(place.bottom - place.top, design.bottom - design.top);
       const Launcher::Picture shown = app.Pixels(img);
       const size_t banner = static_cast<size_t>(std::count(shown.pixels.begin(), shown.pixels.end(), c.centre));
       EXPECT_EQ(banner, shown.pixels.size()) << "pixels of another colour in the empty corner";
