@@ -45,10 +45,10 @@ struct Fitted {
 // client: the window's client area at design. Keeps every place where every
 // caption fits; else widens the boxes whose captions do not fit, when every
 // one of them has room on its free side and no caption needs more height;
-// else scales the whole layout, places, bounds and client area, down by the
-// least factor that gives every caption its height and across by the least
-// factor (in steps of half a percent) at which the captions that still do
-// not fit can be widened so. Scaled places keep the pixel that rounding their
+// else scales up the whole layout, places, bounds and client area: in height
+// by the least factor that gives every caption its height, across by the
+// least factor (in steps of half a percent) at which the captions that still
+// do not fit can be widened so. Scaled places keep the pixel that rounding their
 // edges may cost.
 Fitted Fit(const std::vector<Box>& boxes, const Rect& client);
 

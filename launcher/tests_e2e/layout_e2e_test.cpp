@@ -110,8 +110,9 @@ TEST(Layout, MainWindowControlsSitAtTheirDesignPlaces) {
     EXPECT_NEAR(rc.bottom, want.bottom, list ? TwipsY(45) : tolerance);
     if (std::abs(rc.left - want.left) <= tolerance && std::abs(rc.right - want.right) <= tolerance) continue;
     // Widened to its free side, for a caption that did not fit (or only
-    // just: the test's measure may differ from the launcher's by a pixel or
-    // two), and only as far as the caption needs.
+    // just: the launcher leaves a check box up to a digit's width more than
+    // the test's measure of what Wine's control needs), and only as far as
+    // the caption needs.
     ++widened;
     ASSERT_TRUE(measured.count(p.id));
     const e2e::probe::Control& c = measured[p.id];
@@ -124,8 +125,9 @@ TEST(Layout, MainWindowControlsSitAtTheirDesignPlaces) {
       EXPECT_NEAR(rc.left, want.left, tolerance);
       EXPECT_GT(rc.right, want.right);
     }
-    EXPECT_GT(need + 2, want.right - want.left);
-    EXPECT_LE(rc.right - rc.left, need + 2);
+    const int slack = c.digit_width + 2;
+    EXPECT_GT(need + slack, want.right - want.left);
+    EXPECT_LE(rc.right - rc.left, need + slack);
   }
   if (PlainScreen()) {
     EXPECT_FALSE(scaled);
@@ -167,8 +169,8 @@ TEST(Layout, MainWindowHasItsClientSizeInTheCentreOfTheScreen) {
 
 
 // What a control's caption needs besides its text: a check box or radio
-// button its box (13 pixels at 96 DPI) and the gap of half a digit and a
-// pixel that the controls leave before the text, a push button its three-dimensional frame
+// button its box (13 pixels at 96 DPI) and the gap of half a digit and two
+// pixels that Wine's controls leave before the text, a push button its three-dimensional frame
 // and the gap of its focus rectangle on each side, a frame its indent.
 Need Needs(const e2e::probe::Control& c) {
   const std::string cls = c.cls;
@@ -178,7 +180,7 @@ Need Needs(const e2e::probe::Control& c) {
   if (type == BS_GROUPBOX) return {true, 2 * 8, 0};
   if (type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON)
     return {true, 2 * (GetSystemMetrics(SM_CXEDGE) + 2), 2 * GetSystemMetrics(SM_CYEDGE)};
-  return {true, 12 * TwipsX(1440) / 96 + 1 + c.digit_width / 2 + 1, 0};
+  return {true, 12 * TwipsX(1440) / 96 + 1 + c.digit_width / 2 + 2, 0};
 }
 
 // Every caption of both windows fits its control, measured inside the

@@ -85,9 +85,10 @@ constexpr MainControl kOwnCaptions[] = {MainControl::Option1,  MainControl::Opti
 
 // What a control's caption needs in the control's own font, in pixels: a
 // label its text on one line; a check box or radio button its box (13
-// pixels at 96 DPI), a gap of half a digit and a pixel, then its text; a push
-// button its text inside its three-dimensional frame and focus rectangle
-// (4 pixels at 96 DPI on each side, 2 above and below).
+// pixels at 96 DPI), a gap of a digit's width (the controls leave half of it
+// and a pixel or two), then its text and two pixels; a push button its text
+// inside its three-dimensional frame and focus rectangle (4 pixels at 96 DPI
+// on each side, 2 above and below).
 fitLayout::Rect CaptionNeed(HWND control, const Twips& t) {
   const std::string text = WindowText(control);
   const LONG style = GetWindowLongA(control, GWL_STYLE);
@@ -109,7 +110,7 @@ fitLayout::Rect CaptionNeed(HWND control, const Twips& t) {
   const LONG type = style & BS_TYPEMASK;
   if (type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON)
     return {0, 0, textWidth + 2 * MulDiv(4, t.DpiX(), 96), tm.tmHeight + 2 * MulDiv(2, t.DpiY(), 96)};
-  return {0, 0, MulDiv(13, t.DpiX(), 96) + digit / 2 + 1 + textWidth, tm.tmHeight};
+  return {0, 0, MulDiv(13, t.DpiX(), 96) + digit + textWidth + 2, tm.tmHeight};
 }
 
 bool IsOption(MainControl c) {
