@@ -217,8 +217,8 @@ void frmMain::FitCaptions() {
       const fitLayout::Rect need = CaptionNeed(Control(s.control), twips_);
       b.needWidth = need.Width();
       b.needHeight = need.Height();
-      // Push buttons stand in a row with no room between them; a
-      // right-aligned label stays against the list it names.
+      // Push buttons stand in a row, so they widen only with the whole
+      // layout; a right-aligned label stays against the list it names.
       const bool push = std::string(s.cls) == "BUTTON" && (s.style & BS_TYPEMASK) == BS_PUSHBUTTON;
       const bool right = std::string(s.cls) == "STATIC" && (s.style & SS_TYPEMASK) == SS_RIGHT;
       b.grow = push ? Grow::None : right ? Grow::Leftward : Grow::Rightward;
