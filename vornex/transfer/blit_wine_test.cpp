@@ -251,7 +251,7 @@ TEST_F(Blits, BitBlitHWND2ImageCapturesAVisibleWindowIntoFrameZero) {
 
 TEST_F(Blits, BitBlitHWND2ImageGivesTheWindowsDcBackEveryTime) {
     // A window DC that is not given back stays out of the window's DC cache,
-    // so the next GetDC makes a new DC: one more GDI object per capture.
+    // so the next GetDC makes a new DC: new GDI objects with every capture.
     hostsim::PaintedWindow window(32, 32, {{{0, 0, 32, 32}, kRed}});
     IDirectDrawSurface7* frame0 = CreateTexture(*host, 32, 32, 0, Raw(kWhite));
     const uint32_t image = Image({frame0});
