@@ -41,9 +41,11 @@ endif()
 
 # Windows programs of one test run share one virtual display and one Wine
 # prefix (with its server), both owned by this build directory: a fixture
-# starts the display before the first of them and stops display and server
-# after the last, so concurrent programs never lose their display. (Built on
-# Windows itself, the programs run directly and need none of this.)
+# starts the display and the Wine session before the first of them and stops
+# both after the last, so concurrent programs never lose their display and no
+# test's output is held open by the session's own programs (see
+# tools/wine-display). (Built on Windows itself, the programs run directly
+# and need none of this.)
 set(GS_UNDER_WINE OFF)
 if(WIN32 AND CMAKE_CROSSCOMPILING)
   set(GS_UNDER_WINE ON)
@@ -52,7 +54,7 @@ if(GS_UNDER_WINE)
   set(GS_WINE_ENV "GS_DISPLAY_FILE=${CMAKE_BINARY_DIR}/wine-display.env"
                   "GS_WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix")
   add_test(NAME wine_display_start
-           COMMAND ${CMAKE_SOURCE_DIR}/tools/wine-display start ${CMAKE_BINARY_DIR}/wine-display.env)
+           COMMAND ${CMAKE_SOURCE_DIR}/tools/wine-display session ${CMAKE_BINARY_DIR}/wine-display.env)
   add_test(NAME wine_display_stop
            COMMAND ${CMAKE_SOURCE_DIR}/tools/wine-display stop ${CMAKE_BINARY_DIR}/wine-display.env)
   set_tests_properties(wine_display_start PROPERTIES FIXTURES_SETUP wine ENVIRONMENT "${GS_WINE_ENV}")
@@ -63,7 +65,7 @@ if(GS_UNDER_WINE)
   set(GS_WINE16_ENV "GS_DISPLAY_FILE=${CMAKE_BINARY_DIR}/wine-display-16.env"
                     "GS_WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix16" "GS_DISPLAY_DEPTH=16")
   add_test(NAME wine16_display_start
-           COMMAND ${CMAKE_SOURCE_DIR}/tools/wine-display start ${CMAKE_BINARY_DIR}/wine-display-16.env)
+           COMMAND ${CMAKE_SOURCE_DIR}/tools/wine-display session ${CMAKE_BINARY_DIR}/wine-display-16.env)
   add_test(NAME wine16_display_stop
            COMMAND ${CMAKE_SOURCE_DIR}/tools/wine-display stop ${CMAKE_BINARY_DIR}/wine-display-16.env)
   set_tests_properties(wine16_display_start PROPERTIES FIXTURES_SETUP wine16 ENVIRONMENT "${GS_WINE16_ENV}")

@@ -38,7 +38,10 @@ end_launcher() {
   # shellcheck disable=SC2086
   kill $children "$launcher" 2>/dev/null
 }
-window=$(timeout 60 xdotool search --sync --name "^$title\$" | head -n 1)
+# Only once it is shown: Wine makes a window's X window, with its title,
+# before the window is shown (the launcher sets the INI's title before it
+# centres the window), and a click placed on it then misses.
+window=$(timeout 60 xdotool search --sync --onlyvisible --name "^$title\$" | head -n 1)
 if [ -z "$window" ]; then
   echo "FAIL: the launcher's window did not appear"
   end_launcher

@@ -155,10 +155,12 @@ TEST(AboutWindow, OpenedAfreshItReadsTheFileAgainButNotWhileOpen) {
   ASSERT_TRUE(about);
   EXPECT_EQ(app.Text(ids::txtMain), "version one\r\n");
 
-  // "About Program" again brings the open window forward, unchanged.
+  // "About Program" again brings the open window forward, unchanged. The
+  // click is sent, not posted: once it returns, the launcher has handled it
+  // (and would have opened a second window or read the file again).
   game.Write("readme.txt", "version two\r\n");
-  app.Click(ids::Command2);
-  Sleep(500);  // time to (wrongly) open a second window or read the file again
+  DWORD_PTR handled = 0;
+  ASSERT_TRUE(SendMessageTimeoutA(app.Control(ids::Command2), BM_CLICK, 0, 0, SMTO_NORMAL, kWait, &handled));
   EXPECT_EQ(app.WaitAbout(kWait), about);
   EXPECT_EQ(app.Text(ids::txtMain), "version one\r\n");
 

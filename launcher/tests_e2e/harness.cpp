@@ -192,6 +192,14 @@ std::vector<std::string> GameFolder::Recorded(const std::string& name, DWORD wai
 }
 
 Launcher::Launcher(const GameFolder& folder) {
+  // The desktop's window, and under Wine the desktop process that keeps it,
+  // must be there before the launcher starts: a GUI program that finds none
+  // starts that process itself, which then joins the launcher's job (counted
+  // by ProcessesStarted, killed with the job). Wine ends the desktop process
+  // a second after the last program on the desktop ends, so a launcher
+  // started then would start it again; asked here, the test program starts
+  // it, and keeps it while it runs.
+  GetDesktopWindow();
   STARTUPINFOA si{};
   si.cb = sizeof si;
   std::string command = "\"" + folder.Path() + "launcher.exe\"";

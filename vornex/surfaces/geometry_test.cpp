@@ -1,6 +1,7 @@
 // The matrix and geometry helpers: InvertMatrix against an independent
 // inverse (Gauss-Jordan elimination in extended precision) under every x87
-// set-up a caller's thread may have, checkedges' comparisons, and the test
+// set-up a caller's thread may have, and bit for bit against its own formula
+// in SSE2 doubles where rounding shows; checkedges' comparisons, and the test
 // triangle's calls on the DirectX 7 double.
 #include "surfaces/geometry.h"
 
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -18,6 +20,7 @@
 #include "core/attach.h"
 #include "core/commands.h"
 #include "core/device_control.h"
+#include "surfaces/invert_reference.h"
 #include "testing/attached_double.h"
 
 namespace {
@@ -163,9 +166,15 @@ std::vector<InverseCase> InverseCases() {
     };
 }
 
+// Nine significant digits: enough to give each float back exactly.
 std::string Describe(const Matrix& m) {
     std::string s;
-    for (int i = 0; i < 16; ++i) s += std::to_string(m[i]) + (i % 4 == 3 ? "; " : " ");
+    for (int i = 0; i < 16; ++i) {
+        char element[24];
+        std::snprintf(element, sizeof element, "%.9g", m[i]);
+        s += element;
+        s += i % 4 == 3 ? "; " : " ";
+    }
     return s;
 }
 
@@ -251,6 +260,104 @@ TEST(InvertMatrix, ManyMatricesAreTheSameUnderSingleAndExtendedPrecision) {
         if (::testing::Test::HasFailure()) break;
     }
     EXPECT_GT(compared, 1500) << "most of them are well conditioned";
+}
+
+// ---------------------------------------------------------------- bit for bit
+
+// A float from the generator's raw bits (the same in every build): random
+// sign and mantissa, an exponent from `low` to `high`.
+float RandomFloat(std::mt19937& random, int low, int high) {
+    const uint32_t bits = random();
+    const uint32_t exponent = uint32_t(low + int(random() % uint32_t(high - low + 1)) + 127);
+    return vx::BitsFloat((bits & 0x807FFFFFu) | exponent << 23);
+}
+
+float Nudged(float value, int units) {
+    for (int i = 0; i < units; ++i) value = std::nextafter(value, 2 * value);
+    return value;
+}
+
+struct BitExactCase {
+    std::string what;
+    Matrix matrix;
+};
+
+// Matrices where rounding shows: blocks close to singular, whose determinant
+// is what is left after the terms cancel, and translation rows that the
+// inverse cancels (a translation made of the block's second and third rows
+// has an inverse whose x translation is 0 but for rounding, and so on for y
+// and z), where the order of the sum decides the bits.
+std::vector<BitExactCase> BitExactCases() {
+    const float nearSingular[9] = {1, 2, 3, 4, 5, 6, 7, 8, 9.000001f};
+    const float nearlyEqualRows[9] = {1, 1, 1, 1, vx::BitsFloat(0x3F800001), 1, 1, 1, vx::BitsFloat(0x3F800002)};
+    const float scales[9] = {1e4f, 1, 0, 1, 1e-4f, 0, 0, 0, 1};
+    const float shear[9] = {1, 0, 0, 1, 1, 0, 1, 0, 1};
+    std::vector<BitExactCase> cases = {
+        {"near-singular 1 .. 9", Affine(nearSingular, 1, 2, 3)},
+        {"nearly equal rows", Affine(nearlyEqualRows, -7, 0.5f, 1e3f)},
+        {"1e4 against 1e-4", Affine(scales, 3, -2, 1)},
+        // x: -((2^30 - 2^30) - 2^-30) = 2^-30; the other orders lose 2^-30.
+        {"shear, x translation cancels", Affine(shear, std::ldexp(1.0f, 30), std::ldexp(1.0f, -30), std::ldexp(1.0f, 30))},
+    };
+    std::mt19937 random(20);  // the same matrices every run
+    for (int n = 0; n < 600; ++n) {
+        float block[9];
+        for (float& e : block) e = RandomFloat(random, -4, 4);
+        const float alpha = RandomFloat(random, -2, 2), beta = RandomFloat(random, -2, 2);
+        // Third row almost alpha * first + beta * second: one to four units
+        // in the last place away.
+        for (int c = 0; c < 3; ++c) block[6 + c] = float(double(alpha) * block[c] + double(beta) * block[3 + c]);
+        block[6 + n % 3] = Nudged(block[6 + n % 3], 1 + n % 4);
+        cases.push_back({"near-singular #" + std::to_string(n),
+                         Affine(block, RandomFloat(random, -4, 10), RandomFloat(random, -4, 10), RandomFloat(random, -4, 10))});
+    }
+    for (int n = 0; n < 600; ++n) {
+        float block[9];
+        for (float& e : block) e = RandomFloat(random, -3, 3);
+        // The translation along the two rows that column n % 3 of the
+        // inverse is orthogonal to, far out: that element cancels.
+        const int first = (n % 3 + 1) % 3, second = (n % 3 + 2) % 3;
+        const double alpha = RandomFloat(random, 8, 16), beta = RandomFloat(random, 8, 16);
+        float t[3];
+        for (int c = 0; c < 3; ++c) t[c] = float(alpha * block[first * 3 + c] + beta * block[second * 3 + c]);
+        cases.push_back({"translation cancels in column " + std::to_string(n % 3 + 1) + " #" + std::to_string(n),
+                         Affine(block, t[0], t[1], t[2])});
+    }
+    return cases;
+}
+
+TEST(InvertMatrix, IsTheDoubleFormulaBitForBitWhereRoundingShows) {
+    // The reference is the same formula in IEEE double (SSE2): InvertMatrix
+    // must round every operation to 53 bits, as it does with its x87 unit at
+    // double precision, and sum in the documented order.
+    const std::vector<BitExactCase> cases = BitExactCases();
+    for (const BitExactCase& c : cases) {
+        SCOPED_TRACE(c.what + ": " + Describe(c.matrix));
+        Matrix expected;
+        vx::testing::ReferenceInverse(c.matrix.data(), expected.data());
+        for (int i = 0; i < 16; ++i) ASSERT_TRUE(std::isfinite(expected[i])) << "a case must be invertible";
+        for (const Precision& p : kPrecisions) {
+            SCOPED_TRACE(p.name);
+            const Matrix got = Inverted(c.matrix, p.word);
+            for (int i = 0; i < 16; ++i)
+                EXPECT_EQ(Word(got[i]), Word(expected[i])) << "element " << i / 4 + 1 << i % 4 + 1;
+        }
+        if (::testing::Test::HasFailure()) break;
+    }
+
+    // The cases tell the orders of the x translation's sum apart: each other
+    // grouping of its three terms gives other bits somewhere.
+    int otherBits[2] = {0, 0};
+    for (const BitExactCase& c : cases) {
+        Matrix q;
+        vx::testing::ReferenceInverse(c.matrix.data(), q.data());
+        const double x1 = double(q[0]) * c.matrix[12], x2 = double(q[4]) * c.matrix[13],
+                     x3 = double(q[8]) * c.matrix[14];
+        otherBits[0] += Word(vx::testing::NegatedSum(x1, x2, x3)) != Word(q[12]);
+        otherBits[1] += Word(vx::testing::NegatedSum(x2, x3, x1)) != Word(q[12]);
+    }
+    EXPECT_GT(otherBits[0], 0) << "(x11 + x21) + x31";
+    EXPECT_GT(otherBits[1], 0) << "(x21 + x31) + x11";
 }
 
 TEST(InvertMatrix, IgnoresAndResetsTheFourthColumn) {

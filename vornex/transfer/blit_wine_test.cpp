@@ -8,6 +8,7 @@
 
 #include "attached_host.h"
 #include "blit_support.h"
+#include "census.h"
 
 namespace {
 
@@ -233,6 +234,33 @@ TEST_F(Blits, BitBlitHWND2ImageCapturesAVisibleWindowIntoFrameZero) {
     HDC held = nullptr;
     ASSERT_EQ(frame0->GetDC(&held), DD_OK);
     EXPECT_EQ(Bind(HOST_EXPORT(BitBlitHWND2Image))(hwnd, image, 0, 0, 4, 4, 0, 0), 0);
+    frame0->ReleaseDC(held);
+}
+
+TEST_F(Blits, BitBlitHWND2ImageGivesTheWindowsDcBackEveryTime) {
+    // A window DC that is not given back stays out of the window's DC cache,
+    // so the next GetDC makes a new DC: new GDI objects with every capture.
+    hostsim::PaintedWindow window(32, 32, {{{0, 0, 32, 32}, kRed}});
+    IDirectDrawSurface7* frame0 = CreateTexture(*host, 32, 32, 0, Raw(kWhite));
+    const uint32_t image = Image({frame0});
+    void* const hwnd = window.handle();
+    const auto capture = Bind(HOST_EXPORT(BitBlitHWND2Image));
+
+    // The first capture takes the surface's DC for the first time, which
+    // makes the objects that stay with the surface.
+    ASSERT_EQ(capture(hwnd, image, 0, 0, 32, 32, 0, 0), 1);
+    const uint32_t before = hostsim::GdiObjects();
+    ASSERT_NE(before, 0u) << "the process's GDI objects can be counted";
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(capture(hwnd, image, 0, 0, 32, 32, 0, 0), 1);
+    EXPECT_EQ(hostsim::GdiObjects(), before) << "after 8 captures";
+    EXPECT_EQ(Pixel(frame0, 16, 16), kRed);
+
+    // The same when the surface's DC cannot be had.
+    HDC held = nullptr;
+    ASSERT_EQ(frame0->GetDC(&held), DD_OK);
+    const uint32_t whileHeld = hostsim::GdiObjects();
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(capture(hwnd, image, 0, 0, 4, 4, 0, 0), 0);
+    EXPECT_EQ(hostsim::GdiObjects(), whileHeld) << "after 8 refused captures";
     frame0->ReleaseDC(held);
 }
 

@@ -120,10 +120,6 @@ const FileCase kFiles[] = {
     {"UTF-16 little-endian", Utf16(kWideText, false), kWideQueries},
     {"UTF-16 big-endian", Utf16(kWideText, true), kWideQueries},
     {"UTF-16 little-endian, CR only and a lone surrogate", Utf16(u"[s]\rk=a\xD800z\rj=w", false), kCommon},
-    // The system reads the half character with a byte past the file's end,
-    // which for a big-endian file always gives a character the code page lacks.
-    {"UTF-16 big-endian, odd length", Utf16(u"[s]\r\nk=v\r\nj=w", true) + "x", kCommon},
-    {"UTF-16 big-endian, odd length after a line end", Utf16(u"[s]\r\nj=w\r\n", true) + "k", kCommon},
     {"UTF-16 byte-order mark only", Utf16(u"", false), kCommon},
     {"UTF-16 with a NUL character", Utf16(std::u16string(u"[s]\r\nk=ab\0cd\r\nj=w\r\n", 19), false), kCommon},
     {"defaults made of blanks", "[s]\r\n",
@@ -142,6 +138,62 @@ TEST(ProfileReaderDifferential, FilesTable) {
       std::string path = dir.Path(name);
       EXPECT_EQ(iniMod::ReadProfileString(path, q.section, q.key, q.def), System(path, q.section, q.key, q.def))
           << c.what << ": [" << q.section << "] " << q.key << " default " << q.def;
+    }
+  }
+}
+
+// UTF-16 files of odd length end in half a character. Our reader takes it
+// as a character the code page lacks ('?'); the system completes it with
+// whatever byte lies past the file's end in its memory, so its answer may
+// change from run to run. What it gives must be what the file gives with its
+// last character completed by some byte, before or after the one there.
+struct OddCase {
+  const char* what;
+  std::string bytes;
+  std::vector<std::pair<Query, std::string>> answers;  // ours, as documented
+};
+
+const OddCase kOddFiles[] = {
+    {"UTF-16 big-endian, odd length",
+     Utf16(u"[s]\r\nk=v\r\nj=w", true) + "x",
+     {{{"s", "k", "dflt"}, "v"}, {{"S", "K", ""}, "v"}, {{"s", "j", "dflt"}, "w?"}, {{" s ", " k ", "d"}, "v"},
+      {{"t", "k", "d"}, "d"}}},
+    {"UTF-16 big-endian, odd length after a line end",
+     Utf16(u"[s]\r\nj=w\r\n", true) + "k",
+     {{{"s", "k", "dflt"}, "dflt"}, {{"s", "j", "dflt"}, "w"}, {{"S", "K", ""}, ""}, {{"t", "k", "d"}, "d"}}},
+    {"UTF-16 little-endian, odd length", Utf16(u"[s]\r\nk=v\r\nj=w", false) + "x",
+     {{{"s", "k", "dflt"}, "v"}, {{"s", "j", "dflt"}, "w?"}, {{"t", "k", "d"}, "d"}}},
+};
+
+TEST(ProfileReaderDifferential, OddLengthUtf16FilesGiveOneOfTheirCompletionsAnswers) {
+  TempDir dir;
+  int n = 0;
+  for (const OddCase& c : kOddFiles) {
+    const std::string name = "odd" + std::to_string(n++);
+    dir.Write(name + ".ini", c.bytes);
+    const std::string path = dir.Path(name + ".ini");
+    // The file with its half character made whole, by every byte after the
+    // one there and every byte before it.
+    const std::string head = c.bytes.substr(0, c.bytes.size() - 1);
+    const char last = c.bytes.back();
+    std::vector<std::string> completions;
+    auto complete = [&](const std::string& bytes) {
+      const std::string whole = name + "-" + std::to_string(completions.size()) + ".ini";
+      dir.Write(whole, bytes);
+      completions.push_back(dir.Path(whole));
+    };
+    for (int b = 0; b < 256; ++b) {
+      complete(c.bytes + static_cast<char>(b));
+      complete(head + static_cast<char>(b) + last);
+    }
+    for (const auto& [q, ours] : c.answers) {
+      SCOPED_TRACE(std::string(c.what) + ": [" + q.section + "] " + q.key + " default " + q.def);
+      EXPECT_EQ(iniMod::ReadProfileString(path, q.section, q.key, q.def), ours);
+      const std::string system = System(path, q.section, q.key, q.def);
+      bool possible = false;
+      for (const std::string& whole : completions)
+        if (!possible) possible = System(whole, q.section, q.key, q.def) == system;
+      EXPECT_TRUE(possible) << "the system's answer \"" << system << "\" is none that the file can give";
     }
   }
 }
