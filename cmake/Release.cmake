@@ -8,7 +8,7 @@
 #    (gdb and addr2line find it there to read crash addresses).
 #  - gs_import_libraries(<target> <export list>): the import libraries for
 #    mingw (lib<target>.dll.a, GNU dlltool) and for MSVC (<target>.lib,
-#    llvm-dlltool) and the module-definition file <target>.def that users
+#    llvm-dlltool 19) and the module-definition file <target>.def that users
 #    get, all from the export list; installed with the library.
 
 set(GS_PRODUCT_NAME "Game support programs")
@@ -47,11 +47,17 @@ function(gs_split_debug target)
 endfunction()
 
 find_program(GS_DLLTOOL NAMES i686-w64-mingw32-dlltool dlltool)
-find_program(GS_LLVM_DLLTOOL NAMES llvm-dlltool llvm-dlltool-14 llvm-dlltool-15 llvm-dlltool-16)
+# The MSVC import libraries need llvm-dlltool 19 or newer: an older one
+# writes an object for every alias (Name@8 for _Name@8) marked not
+# SafeSEH-compatible (@feat.00 0), which MSVC projects and lld-link refuse
+# under their default /SAFESEH. Debian's llvm-19 installs it as
+# llvm-dlltool-19 (its plain llvm-dlltool is older); MSYS2's is new enough.
+find_program(GS_MSVC_DLLTOOL NAMES llvm-dlltool-19 llvm-dlltool-20 llvm-dlltool-21 llvm-dlltool
+             HINTS /usr/lib/llvm-19/bin)
 
 function(gs_import_libraries target list_file)
-  if(NOT GS_DLLTOOL OR NOT GS_LLVM_DLLTOOL)
-    message(FATAL_ERROR "The import libraries need GNU dlltool (mingw-w64) and llvm-dlltool (llvm)")
+  if(NOT GS_DLLTOOL OR NOT GS_MSVC_DLLTOOL)
+    message(FATAL_ERROR "The import libraries need GNU dlltool (mingw-w64) and llvm-dlltool 19 or newer (llvm-19)")
   endif()
   gs_read_exports(${list_file} names targets)
   set(dir ${CMAKE_BINARY_DIR}/lib)
@@ -77,7 +83,7 @@ function(gs_import_libraries target list_file)
   add_custom_command(
     OUTPUT ${dir}/lib${target}.dll.a ${dir}/${target}.lib
     COMMAND ${GS_DLLTOOL} -m i386 -d ${CMAKE_CURRENT_BINARY_DIR}/${target}_gnu.def -l ${dir}/lib${target}.dll.a
-    COMMAND ${GS_LLVM_DLLTOOL} -m i386 -d ${CMAKE_CURRENT_BINARY_DIR}/${target}_llvm.def -l ${dir}/${target}.lib
+    COMMAND ${GS_MSVC_DLLTOOL} -m i386 -d ${CMAKE_CURRENT_BINARY_DIR}/${target}_llvm.def -l ${dir}/${target}.lib
     DEPENDS ${list_file} ${CMAKE_CURRENT_BINARY_DIR}/${target}_gnu.def ${CMAKE_CURRENT_BINARY_DIR}/${target}_llvm.def
     COMMENT "Import libraries of ${target}.dll"
     VERBATIM)

@@ -57,6 +57,17 @@ if(GS_UNDER_WINE)
            COMMAND ${CMAKE_SOURCE_DIR}/tools/wine-display stop ${CMAKE_BINARY_DIR}/wine-display.env)
   set_tests_properties(wine_display_start PROPERTIES FIXTURES_SETUP wine ENVIRONMENT "${GS_WINE_ENV}")
   set_tests_properties(wine_display_stop PROPERTIES FIXTURES_CLEANUP wine ENVIRONMENT "${GS_WINE_ENV}")
+  # The same for the tests that run again on a 16-bit display: a display of
+  # depth 16 and a prefix of their own (Wine takes the display's format once
+  # for a prefix's server).
+  set(GS_WINE16_ENV "GS_DISPLAY_FILE=${CMAKE_BINARY_DIR}/wine-display-16.env"
+                    "GS_WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix16" "GS_DISPLAY_DEPTH=16")
+  add_test(NAME wine16_display_start
+           COMMAND ${CMAKE_SOURCE_DIR}/tools/wine-display start ${CMAKE_BINARY_DIR}/wine-display-16.env)
+  add_test(NAME wine16_display_stop
+           COMMAND ${CMAKE_SOURCE_DIR}/tools/wine-display stop ${CMAKE_BINARY_DIR}/wine-display-16.env)
+  set_tests_properties(wine16_display_start PROPERTIES FIXTURES_SETUP wine16 ENVIRONMENT "${GS_WINE16_ENV}")
+  set_tests_properties(wine16_display_stop PROPERTIES FIXTURES_CLEANUP wine16 ENVIRONMENT "${GS_WINE16_ENV}")
 endif()
 
 # gs_wine_test(<test>): a test that runs Windows programs under Wine (every
@@ -69,17 +80,35 @@ function(gs_wine_test name)
   endif()
 endfunction()
 
-# gs_add_test(<name> SOURCES ... [LIBS ...] [LABELS ...])
+# gs_at_16bpp(<test> COMMAND ... [ENVIRONMENT ...]): under Wine, the test
+# once more as <test>_16bpp on the 16-bit display (labels wine and wine16).
+# Many games of the runtime run at 16 bits per pixel: the library's Wine
+# tests run at both depths.
+function(gs_at_16bpp name)
+  cmake_parse_arguments(T "" "" "COMMAND;ENVIRONMENT" ${ARGN})
+  if(NOT GS_UNDER_WINE)
+    return()
+  endif()
+  add_test(NAME ${name}_16bpp COMMAND ${T_COMMAND})
+  set_tests_properties(${name}_16bpp PROPERTIES TIMEOUT 300 LABELS "wine;wine16" FIXTURES_REQUIRED wine16
+                       ENVIRONMENT "${GS_WINE16_ENV};${T_ENVIRONMENT}")
+endfunction()
+
+# gs_add_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [AT_16BPP])
 # One test program; CTest runs it (under Wine for Windows builds) and
-# GoogleTest's own summary says which cases ran.
+# GoogleTest's own summary says which cases ran. AT_16BPP: a Wine test that
+# runs on the 16-bit display too (gs_at_16bpp).
 function(gs_add_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "AT_16BPP" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest_main)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}" TIMEOUT 300)
   if(WIN32)
     gs_wine_test(${name})
+    if(T_AT_16BPP)
+      gs_at_16bpp(${name} COMMAND ${name})
+    endif()
   else()
     set_property(TEST ${name} APPEND PROPERTY LABELS native)
   endif()

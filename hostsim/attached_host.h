@@ -29,7 +29,7 @@ protected:
     void SetUp() override {
         library = std::make_unique<hostsim::Library>(hostsim::Library::BesideProgram("vornex.dll"));
         vornex = std::make_unique<hostsim::Vornex>(*library);
-        host = std::make_unique<hostsim::HostDevice>();
+        host = std::make_unique<hostsim::HostDevice>(HostOptions());
         ASSERT_EQ(vornex->SetSystemProperties(host->direct3D, host->device, host->directDraw, 1, 1), 0);
     }
 
@@ -39,10 +39,13 @@ protected:
         for (const std::string& leak : host->Release()) ADD_FAILURE() << leak;
     }
 
-    // The export `decorated`, typed as the host runtime declares it.
+    // The host's device: a 256 × 256 render target unless a test says otherwise.
+    virtual hostsim::DeviceOptions HostOptions() const { return {}; }
+
+    // An export typed by its header: Bind(HOST_EXPORT(SetRenderState)).
     template <class Function>
-    Function Bind(const char* decorated) const {
-        return library->Bind<Function>(decorated);
+    Function Bind(const hostsim::Export<Function>& e) const {
+        return library->Bind(e);
     }
 
     std::unique_ptr<hostsim::Library> library;

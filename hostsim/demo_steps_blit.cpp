@@ -12,14 +12,6 @@ namespace {
 
 using namespace hostsim;
 
-using BackbufferFn = int32_t(__stdcall*)(uint32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, uint32_t,
-                                         uint32_t, uint32_t);
-using CopyFXFn = int32_t(__stdcall*)(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, uint32_t, uint32_t,
-                                     uint32_t, uint32_t);
-using WindowFn = int32_t(__stdcall*)(uint32_t, uint32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t);
-using BitBlitFn = int32_t(__stdcall*)(uint32_t, uint32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
-                                      uint32_t, uint32_t, uint32_t, uint32_t, uint32_t);
-
 constexpr uint32_t kKey = 0xFF00FF;
 constexpr uint32_t kBar = 0xFF3030, kTop = 0xFFD040, kDot = 0x30E060;
 
@@ -41,11 +33,11 @@ bool PictureComposed(demo::Context& c, std::string& detail) {
     mirrored.frames.AddFrame(CreateTexture(h, 64, 64, 0, raw(kKey)));
     SetSourceKey(mirrored.frames.surface(0), raw(kKey));
 
-    auto backbuffer = c.library->Bind<BackbufferFn>("_BackbufferBlitFast@40");
+    auto backbuffer = c.library->Bind(HOST_EXPORT(BackbufferBlitFast));
     const uint32_t flags = DDBLTFAST_SRCCOLORKEY | DDBLTFAST_WAIT;
     int32_t first = backbuffer(badge.handle(), 0, 0, 64, 64, 8, 8, 0, 0, flags);
-    int32_t mirror = c.library->Bind<CopyFXFn>("_CopySurfaceFX@40")(0, 0, 64, 64, 0, 0, badge.handle(),
-                                                                     mirrored.handle(), 0x2 /* MIRRORLEFTRIGHT */,
+    int32_t mirror = c.library->Bind(HOST_EXPORT(CopySurfaceFX))(0, 0, 64, 64, 0, 0, badge.handle(),
+                                                                 mirrored.handle(), 0x2 /* MIRRORLEFTRIGHT */,
                                                                      SRCCOPY);
     int32_t second = backbuffer(mirrored.handle(), 0, 0, 64, 64, 184, 8, 0, 0, flags);
 
@@ -55,10 +47,10 @@ bool PictureComposed(demo::Context& c, std::string& detail) {
     HostImage image;
     image.frames.AddFrame(h.CreateSurface(DDSCAPS_OFFSCREENPLAIN, 96, 40, 0));
     captured.frames.AddFrame(CreateTexture(h, 96, 40, 0, 0));
-    const auto hwnd = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(window.handle()));
-    int32_t grab = c.library->Bind<WindowFn>("_BitBlitHWND2Image@32")(hwnd, image.handle(), 0, 0, 96, 40, 0, 0);
-    int32_t gdi = c.library->Bind<BitBlitFn>("_BitBlit@52")(image.handle(), captured.handle(), 0, 0, 96, 40, 0, 0, 0,
-                                                           0, SRCCOPY, 1, 0);
+    const HWND hwnd = window.handle();
+    int32_t grab = c.library->Bind(HOST_EXPORT(BitBlitHWND2Image))(hwnd, image.handle(), 0, 0, 96, 40, 0, 0);
+    int32_t gdi = c.library->Bind(HOST_EXPORT(BitBlit))(image.handle(), captured.handle(), 0, 0, 96, 40, 0, 0, 0,
+                                                        0, SRCCOPY, 1, 0);
     int32_t third = backbuffer(captured.handle(), 0, 0, 96, 40, 80, 208, 0, 0, DDBLTFAST_NOCOLORKEY | DDBLTFAST_WAIT);
 
     WriteBmp(h.renderTarget, c.outputFolder + "demo_blit.bmp");

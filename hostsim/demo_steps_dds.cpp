@@ -11,8 +11,6 @@ namespace {
 
 using namespace hostsim;
 
-using LoadFn = int32_t(__stdcall*)(uint32_t texture, const char* fileName);
-
 // The committed fixture, found from this source file's place in the tree (a
 // Linux path is on Wine's drive Z:).
 std::string FixturePath(const char* name) {
@@ -32,7 +30,7 @@ bool LoadedTextureIsDrawn(demo::Context& c, std::string& detail) {
     std::string path = FixturePath("im-dxt1-64-mips.dds");
     HostTexture texture;
     texture.frames.AddFrame(h.CreateSurface(DDSCAPS_TEXTURE, 64, 64, h.Color(255, 0, 255)));
-    int32_t result = c.library->Bind<LoadFn>("_LoadDDS@8")(texture.handle(), path.c_str());
+    int32_t result = c.library->Bind(HOST_EXPORT(LoadDDS))(texture.handle(), path.c_str());
     IDirectDrawSurface7* loaded = texture.frames.surface(0);
     DDSURFACEDESC2 desc{};
     desc.dwSize = sizeof desc;

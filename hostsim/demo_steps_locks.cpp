@@ -9,12 +9,10 @@ namespace {
 
 using namespace hostsim;
 
-using FlagFn = void(__stdcall*)();
-
 bool LockedStateHolds(demo::Context& c, std::string& detail) {
     HostDevice& h = *c.host;
     Check(h.device->SetRenderState(D3DRENDERSTATE_ZENABLE, D3DZB_FALSE), "SetRenderState(ZENABLE)");
-    c.library->Bind<FlagFn>("_LockZBuffer@0")();
+    c.library->Bind(HOST_EXPORT(LockZBuffer))();
 
     // The scene of the attach steps, whose runtime enables Z buffering itself.
     demo::RenderScene(h);
@@ -23,7 +21,7 @@ bool LockedStateHolds(demo::Context& c, std::string& detail) {
     const demo::Pixel at = demo::ScenePixel(h, 175, 170);
     uint32_t overlap = h.ReadPixel(h.renderTarget, at.x, at.y);
 
-    c.library->Bind<FlagFn>("_UnlockZBuffer@0")();
+    c.library->Bind(HOST_EXPORT(UnlockZBuffer))();
     Check(h.device->SetRenderState(D3DRENDERSTATE_ZENABLE, D3DZB_TRUE), "SetRenderState(ZENABLE)");
     WriteBmp(h.renderTarget, c.outputFolder + "demo_locked_zbuffer.bmp");
 

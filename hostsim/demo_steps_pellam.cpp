@@ -11,11 +11,6 @@ namespace {
 
 using namespace hostsim;
 
-using PeekFn = int32_t(__stdcall*)(uint32_t address);
-using SurfaceFn = uint32_t(__stdcall*)(uint32_t texture, uint32_t frame);
-using SetFovFn = void(__stdcall*)(uint32_t camera, float degrees);
-using GetFovFn = float(__stdcall*)(uint32_t camera);
-
 std::string BesideFile(const std::string& path, const char* file) {
     const size_t cut = path.find_last_of("\\/");
     return (cut == std::string::npos ? std::string() : path.substr(0, cut + 1)) + file;
@@ -23,7 +18,7 @@ std::string BesideFile(const std::string& path, const char* file) {
 
 bool RecordsReadThroughPellam(demo::Context& c, std::string& detail) {
     Library pellam(BesideFile(c.dllPath, "pellam.dll"));
-    const auto peek = pellam.Bind<PeekFn>("_PeekMemInt@4");
+    const auto peek = pellam.Bind(HOST_EXPORT(PeekMemInt));
 
     // The texture handle's chain, word by word: handle -> texture object ->
     // frame list (at 12) -> frame 0's record -> its surface (at 12). It must
@@ -32,7 +27,8 @@ bool RecordsReadThroughPellam(demo::Context& c, std::string& detail) {
     const uint32_t frameList = static_cast<uint32_t>(peek(static_cast<uint32_t>(peek(texture)) + 12));
     const uint32_t record = static_cast<uint32_t>(peek(frameList));
     const uint32_t surface = static_cast<uint32_t>(peek(record + 12));
-    const uint32_t resolved = c.library->Bind<SurfaceFn>("_GetIDirectDrawSurface@8")(texture, 0);
+    const uint32_t resolved =
+        reinterpret_cast<uint32_t>(c.library->Bind(HOST_EXPORT(GetIDirectDrawSurface))(texture, 0));
 
     // A camera record with a 640x480 viewport: the field of view set, then
     // read back as the game would.
@@ -40,8 +36,8 @@ bool RecordsReadThroughPellam(demo::Context& c, std::string& detail) {
     camera[0x24C / 4] = 640;
     camera[0x250 / 4] = 480;
     const uint32_t cameraHandle = reinterpret_cast<uint32_t>(camera.data());
-    pellam.Bind<SetFovFn>("_SetCamFOV@8")(cameraHandle, 90.0f);
-    const float fov = pellam.Bind<GetFovFn>("_GetCamFOV@4")(cameraHandle);
+    pellam.Bind(HOST_EXPORT(SetCamFOV))(cameraHandle, 90.0f);
+    const float fov = pellam.Bind(HOST_EXPORT(GetCamFOV))(cameraHandle);
 
     char text[200];
     std::snprintf(text, sizeof text,

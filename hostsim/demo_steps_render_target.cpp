@@ -12,11 +12,6 @@ namespace {
 
 using namespace hostsim;
 
-using CreateRenderTargetFn = int32_t(__stdcall*)(uint32_t texture, uint32_t* record);
-using TextureFn = int32_t(__stdcall*)(uint32_t texture);
-using CubeFn = int32_t(__stdcall*)(uint32_t texture, uint32_t face);
-using QueryFn = int32_t(__stdcall*)();
-
 constexpr DWORD kFrame = 0xFF101010;  // what the back buffer shows around the pictures
 
 // A textured, pre-transformed vertex.
@@ -55,18 +50,18 @@ bool RenderToTexture(demo::Context& c, std::string& detail) {
     HostTexture texture;
     texture.frames.AddFrame(h.CreateSurface(DDSCAPS_TEXTURE, 64, 64, h.Color(0, 0, 0)));
     uint32_t record[3] = {0, 256, 256};
-    int32_t created = c.library->Bind<CreateRenderTargetFn>("_CreateRenderTarget@8")(texture.handle(), record);
+    int32_t created = c.library->Bind(HOST_EXPORT(CreateRenderTarget))(texture.handle(), record);
     if (created != 0) {
         detail = "CreateRenderTarget = " + std::to_string(created);
         return false;
     }
     IDirectDrawSurface7* target = texture.frames.surface(0);
-    int32_t set = c.library->Bind<TextureFn>("_SetRenderTarget@4")(texture.handle());
+    int32_t set = c.library->Bind(HOST_EXPORT(SetRenderTarget))(texture.handle());
     // The device keeps its viewport across SetRenderTarget: the scene is
     // drawn at the texture's size whatever size the game renders at.
     SetViewportSize(h, record[1], record[2]);
     demo::RenderScene(h, record[1], record[2]);
-    int32_t restored = c.library->Bind<QueryFn>("_RestoreRenderTarget@0")();
+    int32_t restored = c.library->Bind(HOST_EXPORT(RestoreRenderTarget))();
     SetViewportSize(h, h.options.width, h.options.height);
 
     // The texture, on a quad three quarters of the back buffer's size.
@@ -96,8 +91,8 @@ bool CubeFaces(demo::Context& c, std::string& detail) {
     HostDevice& h = *c.host;
     constexpr DWORD kSize = 64;
     CubeTexture cube(h, kSize);
-    int32_t buffers = c.library->Bind<TextureFn>("_AddCubemapZBuffers@4")(cube.texture.handle());
-    auto setFace = c.library->Bind<CubeFn>("_SetCubemapRenderTarget@8");
+    int32_t buffers = c.library->Bind(HOST_EXPORT(AddCubemapZBuffers))(cube.texture.handle());
+    auto setFace = c.library->Bind(HOST_EXPORT(SetCubemapRenderTarget));
     const DWORD colours[kCubeFaces] = {0xFFE04040, 0xFF40E040, 0xFF4040E0, 0xFFE0E040, 0xFF40E0E0, 0xFFE040E0};
     int faceResults = 0;
     for (uint32_t face = 0; face < kCubeFaces; ++face) {
@@ -111,7 +106,7 @@ bool CubeFaces(demo::Context& c, std::string& detail) {
         DrawQuad(h, at, at, at + 20, at + 20, 0.2f, 0xFFFFFFFF);
         DrawQuad(h, at + 10, at + 10, at + 34, at + 34, 0.7f, 0xFF202020);
     }
-    int32_t restored = c.library->Bind<QueryFn>("_RestoreRenderTarget@0")();
+    int32_t restored = c.library->Bind(HOST_EXPORT(RestoreRenderTarget))();
     SetViewportSize(h, h.options.width, h.options.height);
 
     // The faces laid out as an unfolded cube: -X, +Z, +X, -Z in a row, +Y

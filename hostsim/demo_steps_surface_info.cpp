@@ -11,12 +11,6 @@ namespace {
 
 using namespace hostsim;
 
-using HandleFn = int32_t(__stdcall*)(uint32_t texture);
-using SurfaceCapsFn = int32_t(__stdcall*)(uint32_t texture, int32_t level, uint32_t* block);
-using MipAddressFn = IDirectDrawSurface7*(__stdcall*)(uint32_t texture, int32_t level);
-using MipmapFn = int32_t(__stdcall*)(IDirectDrawSurface7* destination, IDirectDrawSurface7* source);
-using EnumFn = int32_t(__stdcall*)(uint32_t* block);
-
 bool MipChainFilledLevelByLevel(demo::Context& c, std::string& detail) {
     DDSURFACEDESC2 desc = {};
     desc.dwSize = sizeof desc;
@@ -35,10 +29,10 @@ bool MipChainFilledLevelByLevel(demo::Context& c, std::string& detail) {
     // copy of it.
     IDirectDrawSurface7* source = c.host->CreateSurface(DDSCAPS_TEXTURE | DDSCAPS_VIDEOMEMORY, 64, 64,
                                                         c.host->Color(0x30, 0xA0, 0xE0));
-    const auto address = c.library->Bind<MipAddressFn>("_GetMipMapAddress@8");
-    const auto copy = c.library->Bind<MipmapFn>("_GetMipmap@8");
-    const auto caps = c.library->Bind<SurfaceCapsFn>("_GetSurfaceCaps@12");
-    const int32_t count = c.library->Bind<HandleFn>("_CountMipMaps@4")(handle);
+    const auto address = c.library->Bind(HOST_EXPORT(GetMipMapAddress));
+    const auto copy = c.library->Bind(HOST_EXPORT(GetMipmap));
+    const auto caps = c.library->Bind(HOST_EXPORT(GetSurfaceCaps));
+    const int32_t count = c.library->Bind(HOST_EXPORT(CountMipMaps))(handle);
     bool ok = count == 4;
     detail = std::to_string(count) + " levels:";
     for (int32_t level = 0; level < count; ++level) {
@@ -55,7 +49,7 @@ bool MipChainFilledLevelByLevel(demo::Context& c, std::string& detail) {
     source->Release();
 
     std::vector<uint32_t> records(9 * 128);
-    const int32_t surfaces = c.library->Bind<EnumFn>("_EnumDD7Surfaces@4")(records.data());
+    const int32_t surfaces = c.library->Bind(HOST_EXPORT(EnumDD7Surfaces))(records.data());
     uint32_t depthPixels = 0xFFFFFFFF;
     for (int32_t i = 0; i < surfaces; ++i)
         if (records[9 * i] == reinterpret_cast<uint32_t>(c.host->depthBuffer)) depthPixels = records[9 * i + 7];

@@ -1,6 +1,7 @@
 // The export sweep: every export of vornex.dll, as vornex/exports.txt lists
 // and annotates it, called in a fresh process
-//   1. before the library was ever attached,
+//   1. before the library was ever attached, and again after each of three
+//      attachments that failed (which must change no answer),
 //   2. attached to real objects (a fresh host device for each export), with
 //      texture and image handles of 0 and then handles whose frame 0 is empty,
 //   3. after detachment,
@@ -230,6 +231,34 @@ std::string Mismatch(const SweepEntry& entry, const SweepResult& expected, const
     return "unknown expectation";
 }
 
+// Attachments that fail at one step on the host's real device: the device's
+// method answers otherwise for that one call (all of Wine's devices share
+// their table). Each leaves the library as it was, so the detached phase
+// gives the answers it gave before.
+HRESULT __stdcall GetCapsFailing(IDirect3DDevice7*, D3DDEVICEDESC7*) { return DDERR_GENERIC; }
+HRESULT __stdcall GetRenderTargetFailing(IDirect3DDevice7*, IDirectDrawSurface7**) { return DDERR_NOTFOUND; }
+HRESULT __stdcall GetRenderTargetHandingOutNothing(IDirect3DDevice7*, IDirectDrawSurface7** target) {
+    *target = nullptr;
+    return D3D_OK;
+}
+
+struct FailedAttachment {
+    const char* phase;
+    int slot;  // of IDirect3DDevice7
+    void* method;
+    HRESULT result;
+};
+
+const FailedAttachment kFailedAttachments[] = {
+    {"after an attachment failing at GetCaps", 3, reinterpret_cast<void*>(&GetCapsFailing), DDERR_GENERIC},
+    // After GetCaps filled the cached description: the cached queries must
+    // still give what they gave before.
+    {"after an attachment failing at GetRenderTarget", 9, reinterpret_cast<void*>(&GetRenderTargetFailing),
+     DDERR_NOTFOUND},
+    {"after an attachment whose GetRenderTarget handed out nothing", 9,
+     reinterpret_cast<void*>(&GetRenderTargetHandingOutNothing), DDERR_INVALIDOBJECT},
+};
+
 class ExportSweep : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -239,8 +268,8 @@ protected:
         expectedCount = kVornexExports.size();
         TakePart();
         library = std::make_unique<Library>(Library::BesideProgram("vornex.dll"));
-        setSystemProperties = library->Bind<decltype(setSystemProperties)>("_SetSystemProperties@20");
-        removeSystemProperties = library->Bind<decltype(removeSystemProperties)>("_RemoveSystemProperties@0");
+        setSystemProperties = library->Bind(HOST_EXPORT(SetSystemProperties));
+        removeSystemProperties = library->Bind(HOST_EXPORT(RemoveSystemProperties));
         previousFilter = SetUnhandledExceptionFilter(ReportCrash);
     }
     void TearDown() override { SetUnhandledExceptionFilter(previousFilter); }
@@ -302,6 +331,25 @@ protected:
         }
     }
 
+    // A failed attachment to the observer's objects: its result, and nothing
+    // patched, kept or left behind.
+    void FailAttachment(const FailedAttachment& failed, const HostDevice& observer) {
+        g_call = std::string("attaching, to fail: ") + failed.phase;
+        const std::vector<void**> slots = InterceptedSlotAddresses(observer.device, observer.directDraw);
+        const std::vector<void*> originals = SlotValues(slots);
+        const SurfaceCensus before = TakeCensus(observer.directDraw, observer.device);
+        {
+            ReplacedSlot answer(MethodTable(observer.device) + failed.slot, failed.method);
+            EXPECT_EQ(static_cast<uint32_t>(
+                          setSystemProperties(observer.direct3D, observer.device, observer.directDraw, 1, 1)),
+                      static_cast<uint32_t>(failed.result))
+                << failed.phase;
+        }
+        EXPECT_EQ(SlotValues(slots), originals) << failed.phase << ": a slot left patched";
+        for (const std::string& line : CensusDifferences(before, TakeCensus(observer.directDraw, observer.device)))
+            ADD_FAILURE() << failed.phase << ": the failed attachment left behind: " << line;
+    }
+
     void SweepAttached() {
         const char* phase = "attached";
         for (const SweepEntry& entry : entries) {
@@ -320,9 +368,8 @@ protected:
 
     std::vector<SweepEntry> entries;
     std::unique_ptr<Library> library;
-    int32_t(__stdcall* setSystemProperties)(IDirect3D7*, IDirect3DDevice7*, IDirectDraw7*, uint32_t, uint32_t) =
-        nullptr;
-    int32_t(__stdcall* removeSystemProperties)() = nullptr;
+    decltype(&::SetSystemProperties) setSystemProperties = nullptr;
+    decltype(&::RemoveSystemProperties) removeSystemProperties = nullptr;
     LPTOP_LEVEL_EXCEPTION_FILTER previousFilter = nullptr;
     SweepArguments arguments;
     int calls = 0;
@@ -334,6 +381,10 @@ TEST_F(ExportSweep, EveryExportBeforeWhileAndAfterAttachment) {
                                                         "(see EveryExportOfTheListIsAnnotated)";
     HostDevice observer;
     SweepDetached("before attachment", false, observer);
+    for (const FailedAttachment& failed : kFailedAttachments) {
+        FailAttachment(failed, observer);
+        SweepDetached(failed.phase, false, observer);
+    }
 
     SweepAttached();
     if (HasFatalFailure()) return;

@@ -67,6 +67,10 @@ HRESULT __stdcall DeviceGetRenderTarget(void* self, IDirectDrawSurface7** out) {
     Handmade& h = Owner(self);
     ++h.deviceCalls[9];
     if (FAILED(h.getRenderTargetResult)) return h.getRenderTargetResult;
+    if (h.renderTargetMissing) {
+        *out = nullptr;
+        return D3D_OK;
+    }
     *out = h.renderTarget();
     (*out)->AddRef();
     return D3D_OK;

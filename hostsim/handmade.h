@@ -4,7 +4,8 @@
 // (PAGE_READWRITE like a table in writable data, PAGE_READONLY like Wine's).
 // They implement what attachment calls and what the intercepted slots are
 // called with, count calls per slot, can be told to fail GetCaps or
-// GetRenderTarget, and keep real reference counts. Any other slot aborts the
+// GetRenderTarget (or to have it hand out nothing), and keep real reference
+// counts. Any other slot aborts the
 // program with its slot number, so a test cannot silently pass through it.
 #pragma once
 
@@ -40,6 +41,8 @@ public:
     // Results GetCaps and GetRenderTarget give (D3D_OK unless a test sets them).
     HRESULT getCapsResult = D3D_OK;
     HRESULT getRenderTargetResult = D3D_OK;
+    // GetRenderTarget reports success and hands out no surface.
+    bool renderTargetMissing = false;
 
     // Calls per device slot and per DirectDraw slot.
     std::array<int, kDeviceSlots> deviceCalls{};

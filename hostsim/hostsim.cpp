@@ -37,6 +37,14 @@ bool IsWritableProtection(DWORD protection) {
     }
 }
 
+void WriteTableSlot(void** slot, void* value) {
+    DWORD old = 0;
+    if (!VirtualProtect(slot, sizeof(void*), PAGE_READWRITE, &old)) throw HostError("VirtualProtect of a slot failed");
+    *slot = value;
+    DWORD ignored = 0;
+    VirtualProtect(slot, sizeof(void*), old, &ignored);
+}
+
 // ---------------------------------------------------------------- Library
 
 Library::Library(const std::string& path) : path_(path) {
@@ -84,10 +92,10 @@ const std::vector<std::string> kVornexExports = {
 };
 
 Vornex::Vornex(const Library& library)
-    : SetSystemProperties(library.Bind<decltype(SetSystemProperties)>("_SetSystemProperties@20")),
-      RemoveSystemProperties(library.Bind<decltype(RemoveSystemProperties)>("_RemoveSystemProperties@0")),
-      MyLastError(library.Bind<decltype(MyLastError)>("_MyLastError@0")),
-      GetIDirectDrawSurface(library.Bind<decltype(GetIDirectDrawSurface)>("_GetIDirectDrawSurface@8")) {}
+    : SetSystemProperties(library.Bind(HOST_EXPORT(SetSystemProperties))),
+      RemoveSystemProperties(library.Bind(HOST_EXPORT(RemoveSystemProperties))),
+      MyLastError(library.Bind(HOST_EXPORT(MyLastError))),
+      GetIDirectDrawSurface(library.Bind(HOST_EXPORT(GetIDirectDrawSurface))) {}
 
 // ---------------------------------------------------------------- intercepted slots
 
@@ -114,6 +122,14 @@ std::vector<void*> SlotValues(const std::vector<void**>& slots) {
     std::vector<void*> values;
     for (void** slot : slots) values.push_back(*slot);
     return values;
+}
+
+void WriteTableSlot(void** slot, void* value) {
+    DWORD old = 0;
+    if (!VirtualProtect(slot, sizeof(void*), PAGE_READWRITE, &old)) throw HostError("VirtualProtect of a slot failed");
+    *slot = value;
+    DWORD ignored = 0;
+    if (!VirtualProtect(slot, sizeof(void*), old, &ignored)) throw HostError("VirtualProtect back failed");
 }
 
 // ---------------------------------------------------------------- HostDevice
@@ -165,6 +181,12 @@ uint8_t Unpack(DWORD mask, DWORD pixel) {
     DWORD wide = v << (8 - c.bits);
     for (int filled = c.bits; filled < 8; filled += c.bits) wide |= wide >> c.bits;
     return static_cast<uint8_t>(wide);
+}
+
+// A pixel of `pf` as 8-bit r, g, b packed 0x00RRGGBB.
+uint32_t Rgb888(const DDPIXELFORMAT& pf, DWORD pixel) {
+    return uint32_t(Unpack(pf.dwRBitMask, pixel)) << 16 | uint32_t(Unpack(pf.dwGBitMask, pixel)) << 8 |
+           Unpack(pf.dwBBitMask, pixel);
 }
 
 }  // namespace
@@ -275,6 +297,10 @@ IDirectDrawSurface7* HostDevice::CreateSurface(DWORD caps, DWORD width, DWORD he
     return surface;
 }
 
+uint32_t HostDevice::Held(uint32_t rgb) const {
+    return Rgb888(pixelFormat, Color(uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb)));
+}
+
 uint32_t HostDevice::ReadPixel(IDirectDrawSurface7* surface, DWORD x, DWORD y) const {
     DDSURFACEDESC2 desc = SurfaceDesc(0, 0);
     Check(surface->Lock(nullptr, &desc, DDLOCK_WAIT | DDLOCK_READONLY, nullptr), "Lock");
@@ -283,9 +309,39 @@ uint32_t HostDevice::ReadPixel(IDirectDrawSurface7* surface, DWORD x, DWORD y) c
     DWORD pixel = 0;
     std::memcpy(&pixel, row + x * bytes, bytes);
     surface->Unlock(nullptr);
-    const DDPIXELFORMAT& pf = desc.ddpfPixelFormat;
-    return uint32_t(Unpack(pf.dwRBitMask, pixel)) << 16 | uint32_t(Unpack(pf.dwGBitMask, pixel)) << 8 |
-           Unpack(pf.dwBBitMask, pixel);
+    return Rgb888(desc.ddpfPixelFormat, pixel);
+}
+
+bool WineRefusesAt16Bpp(HostDevice& host, DDSURFACEDESC2 desc) {
+    constexpr HRESULT kInvalidCall = static_cast<HRESULT>(0x8876086Cu);
+    if (!host.SixteenBit()) return false;
+    IDirectDrawSurface7* made = nullptr;
+    HRESULT hr = host.directDraw->CreateSurface(&desc, &made, nullptr);
+    if (made) made->Release();
+    return hr == kInvalidCall;
+}
+
+bool WineRefusesDxtChain(HostDevice& host, DWORD fourCC, DWORD width, DWORD height, DWORD levels, DWORD memory,
+                         DWORD faces) {
+    if (levels <= 1 && faces == 0) return false;
+    DDSURFACEDESC2 desc = SurfaceDesc(DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT, DDSCAPS_TEXTURE | memory);
+    desc.dwWidth = width;
+    desc.dwHeight = height;
+    if (levels > 1) {
+        desc.dwFlags |= DDSD_MIPMAPCOUNT;
+        desc.ddsCaps.dwCaps |= DDSCAPS_MIPMAP | DDSCAPS_COMPLEX;
+        desc.dwMipMapCount = levels;
+    }
+    if (faces) desc.ddsCaps.dwCaps |= DDSCAPS_COMPLEX;
+    desc.ddpfPixelFormat.dwFlags = DDPF_FOURCC;
+    desc.ddpfPixelFormat.dwFourCC = fourCC;
+    if (faces) desc.ddsCaps.dwCaps2 = DDSCAPS2_CUBEMAP | faces;
+    return WineRefusesAt16Bpp(host, desc);
+}
+
+void NoteWineLimit(const std::string& what) {
+    std::printf("Wine limit on a 16-bit display: %s\n", what.c_str());
+    std::fflush(stdout);
 }
 
 // ---------------------------------------------------------------- host records
@@ -387,6 +443,56 @@ void RenderFrame(HostDevice& host, DWORD background, const std::vector<Vertex>& 
     HRESULT end = d->EndScene();
     Check(hr, "Clear/DrawIndexedPrimitiveVB");
     Check(end, "EndScene");
+}
+
+void ExerciseInterceptedMethods(HostDevice& host) {
+    auto expect = [](bool holds, const std::string& what) {
+        if (!holds) throw HostError(what);
+    };
+    // A frame: the square is drawn over a cleared target.
+    std::vector<Vertex> square = {
+        {32, 32, 0.5f, 1, 0xFF00FF00}, {96, 32, 0.5f, 1, 0xFF00FF00},
+        {96, 96, 0.5f, 1, 0xFF00FF00}, {32, 96, 0.5f, 1, 0xFF00FF00},
+    };
+    RenderFrame(host, 0xFFFF0000, square, {0, 1, 2, 0, 2, 3});
+    expect(host.ReadPixel(host.renderTarget, 64, 64) == 0x00FF00, "the square is not in the frame");
+    expect(host.ReadPixel(host.renderTarget, 200, 200) == 0xFF0000, "the frame's background is not the clear colour");
+
+    IDirect3DDevice7* d = host.device;
+    const std::pair<D3DRENDERSTATETYPE, DWORD> states[] = {
+        {D3DRENDERSTATE_FOGCOLOR, 0x00123456},
+        {D3DRENDERSTATE_ALPHAREF, 0x7F},
+        {D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA},
+        {D3DRENDERSTATE_FOGSTART, 0x3F000000},  // 0.5f as its bit pattern
+    };
+    for (auto [renderState, value] : states) {
+        Check(d->SetRenderState(renderState, value), "SetRenderState");
+        DWORD read = 0;
+        Check(d->GetRenderState(renderState, &read), "GetRenderState");
+        expect(read == value, "render state " + std::to_string(renderState) + " reads " + Hex(read));
+    }
+
+    Check(d->SetTextureStageState(1, D3DTSS_TEXCOORDINDEX, 1), "SetTextureStageState");
+    DWORD index = 0;
+    Check(d->GetTextureStageState(1, D3DTSS_TEXCOORDINDEX, &index), "GetTextureStageState");
+    expect(index == 1, "stage 1's TEXCOORDINDEX reads " + Hex(index));
+
+    D3DMATRIX identity{};
+    identity._11 = identity._22 = identity._33 = identity._44 = 1;
+    D3DMATRIX scale = identity;
+    scale._11 = 2;
+    Check(d->SetTransform(D3DTRANSFORMSTATE_WORLD, &identity), "SetTransform");
+    Check(d->MultiplyTransform(D3DTRANSFORMSTATE_WORLD, &scale), "MultiplyTransform");
+    D3DMATRIX world{};
+    Check(d->GetTransform(D3DTRANSFORMSTATE_WORLD, &world), "GetTransform");
+    expect(world._11 == 2.0f && world._22 == 1.0f, "the world matrix is not the product");
+
+    // CreateSurface passes DirectDraw's slot.
+    IDirectDrawSurface7* texture = host.CreateSurface(DDSCAPS_TEXTURE, 32, 32, host.Color(0, 0, 255));
+    const uint32_t pixel = host.ReadPixel(texture, 3, 3);
+    const ULONG left = texture->Release();
+    expect(pixel == 0x0000FF, "the new surface's pixel reads " + Hex(pixel));
+    expect(left == 0, "the new surface kept references");
 }
 
 void WriteBmp(IDirectDrawSurface7* surface, const std::string& path) {

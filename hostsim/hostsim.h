@@ -16,9 +16,15 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <ostream>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <vector>
+
+// The one declaration of every export: the headers games include.
+#include "pellam.h"
+#include "vornex.h"
 
 namespace hostsim {
 
@@ -44,6 +50,71 @@ inline void* TableSlot(const void* object, int slot) { return MethodTable(object
 DWORD PageProtection(const void* address);
 bool IsWritableProtection(DWORD protection);
 
+// Writes a method-table slot as another program in the process would: the
+// page made writable for the write, its protection given back (Wine keeps its
+// tables read-only). Throws HostError when the page cannot be made writable.
+void WriteTableSlot(void** slot, void* value);
+
+// `replacement` in a method-table slot while the object lives, then what the
+// slot held before: a method of a real object made to answer otherwise for a
+// test (all of Wine's objects of a kind share their table).
+class ReplacedSlot {
+public:
+    ReplacedSlot(void** slot, void* replacement) : slot_(slot), original_(*slot) { WriteTableSlot(slot, replacement); }
+    ~ReplacedSlot() { WriteTableSlot(slot_, original_); }
+    ReplacedSlot(const ReplacedSlot&) = delete;
+    ReplacedSlot& operator=(const ReplacedSlot&) = delete;
+    void* original() const { return original_; }
+
+private:
+    void** slot_;
+    void* original_;
+};
+
+// ---------------------------------------------------------------- typed exports
+
+// An export of vornex.dll or pellam.dll typed by its declaration in vornex.h
+// or pellam.h: HOST_EXPORT(SetRenderState) names SetRenderState with the
+// type of its declaration, and Library::Bind binds it by the decorated name
+// that type gives (_SetRenderState@8, 8 the bytes of its arguments on the
+// stack). No binder declares an export's type itself, so a changed
+// declaration fails to compile at every call that no longer fits it.
+template <class Function>
+struct Export;
+
+template <class Result, class... Arguments>
+struct Export<Result(__stdcall*)(Arguments...)> {
+    using Pointer = Result(__stdcall*)(Arguments...);
+    // Every argument rounded up to a 32-bit stack slot, as stdcall passes it.
+    static constexpr unsigned kArgumentBytes = (0u + ... + unsigned((sizeof(Arguments) + 3) / 4 * 4));
+
+    const char* name;  // undecorated, as the header declares it
+
+    std::string Decorated() const { return "_" + std::string(name) + "@" + std::to_string(kArgumentBytes); }
+    friend std::ostream& operator<<(std::ostream& out, const Export& e) { return out << e.Decorated(); }
+};
+
+template <class Argument>
+using ArgumentWord = uint32_t;
+// A result as it comes back: an integer or a pointer in eax, read as the
+// word it is; a float on the x87 stack and no result stay as they are.
+template <class Result>
+using ResultWord = std::conditional_t<std::is_void_v<Result> || std::is_floating_point_v<Result>, Result, uint32_t>;
+
+// The same export with every argument passed, and an integer or pointer
+// result read, as the 32-bit word it travels as: for a test that needs a
+// float's exact bit pattern on the stack (a float argument may pass through
+// the x87 stack, which quiets a signalling NaN), and for a table whose rows
+// hold exports that differ only in such types (int32_t or uint32_t). Its
+// number of arguments still comes from the declaration.
+template <class Result, class... Arguments>
+Export<ResultWord<Result>(__stdcall*)(ArgumentWord<Arguments>...)> AsWords(
+    const Export<Result(__stdcall*)(Arguments...)>& e) {
+    static_assert(((sizeof(Arguments) == 4) && ...), "every argument one 32-bit word");
+    static_assert(sizeof(std::conditional_t<std::is_void_v<Result>, uint32_t, Result>) == 4, "a 32-bit result");
+    return {e.name};
+}
+
 // ---------------------------------------------------------------- the DLL
 
 // A DLL loaded as the host runtime loads it. Exports are bound by decorated
@@ -61,9 +132,10 @@ public:
 
     // The entry point named `decorated` (for example "_SetRenderState@8").
     void* Address(const char* decorated) const;
+    // An export typed by its header: Bind(HOST_EXPORT(SetRenderState)).
     template <class Function>
-    Function Bind(const char* decorated) const {
-        return reinterpret_cast<Function>(Address(decorated));
+    Function Bind(const Export<Function>& e) const {
+        return reinterpret_cast<Function>(Address(e.Decorated().c_str()));
     }
     // Null when the name is not exported (for checks that a name is absent).
     void* Find(const char* name) const;
@@ -86,10 +158,10 @@ private:
 struct Vornex {
     explicit Vornex(const Library& library);
 
-    int32_t(__stdcall* SetSystemProperties)(IDirect3D7*, IDirect3DDevice7*, IDirectDraw7*, uint32_t, uint32_t);
-    int32_t(__stdcall* RemoveSystemProperties)();
-    int32_t(__stdcall* MyLastError)();
-    IDirectDrawSurface7*(__stdcall* GetIDirectDrawSurface)(uint32_t texture, uint32_t frame);
+    decltype(&::SetSystemProperties) SetSystemProperties;
+    decltype(&::RemoveSystemProperties) RemoveSystemProperties;
+    decltype(&::MyLastError) MyLastError;
+    decltype(&::GetIDirectDrawSurface) GetIDirectDrawSurface;
 };
 
 // Every decorated name in vornex/exports.txt, for checks that bind all of them.
@@ -110,6 +182,9 @@ extern const std::array<InterceptedSlot, 7> kInterceptedSlots;
 std::vector<void**> InterceptedSlotAddresses(IDirect3DDevice7* device, IDirectDraw7* directDraw);
 // What the seven slots hold now.
 std::vector<void*> SlotValues(const std::vector<void**>& slots);
+// Writes a method-table slot as another program in the process would hook
+// it: the page made writable for the one write, its protection put back.
+void WriteTableSlot(void** slot, void* value);
 
 // ---------------------------------------------------------------- DirectX objects
 
@@ -159,9 +234,31 @@ public:
     DWORD Color(uint8_t r, uint8_t g, uint8_t b) const;
     // A surface's pixel at (x, y) as 8-bit r, g, b packed 0x00RRGGBB.
     uint32_t ReadPixel(IDirectDrawSurface7* surface, DWORD x, DWORD y) const;
+    // The colour 0x00RRGGBB as ReadPixel gives it back from a pixel of the
+    // render target's format: each channel cut to the format's bits and
+    // widened again (itself on a 32-bit display, 0x213052 for 0x203050 on a
+    // 16-bit one).
+    uint32_t Held(uint32_t rgb) const;
+    // Whether the display (and so the render target) has 16 bits a pixel.
+    bool SixteenBit() const { return pixelFormat.dwRGBBitCount == 16; }
 
     DDPIXELFORMAT pixelFormat{};
 };
+
+// What Wine cannot create on a 16-bit display, though Windows can: true when
+// the display has 16 bits a pixel and CreateSurface of `desc` is refused
+// with D3DERR_INVALIDCALL, exactly as Wine 8 refuses a DXT texture with a
+// mip chain and a 3D cube map there (a surface made is given back at once).
+// A test skips such a case only then, and says so (NoteWineLimit for a case
+// of a table, GTEST_SKIP's message for a whole test).
+bool WineRefusesAt16Bpp(HostDevice& host, DDSURFACEDESC2 desc);
+// The same for a DXT texture of `fourCC` with a chain of `levels` levels
+// (`memory` its memory caps, `faces` the cube-map face bits or 0): false for
+// a single-level 2D texture, which Wine makes at 16 bits too.
+bool WineRefusesDxtChain(HostDevice& host, DWORD fourCC, DWORD width, DWORD height, DWORD levels, DWORD memory = 0,
+                         DWORD faces = 0);
+// Prints "Wine limit on a 16-bit display: <what>" for the test's log.
+void NoteWineLimit(const std::string& what);
 
 // ---------------------------------------------------------------- host records
 
@@ -261,7 +358,23 @@ struct Vertex {
 void RenderFrame(HostDevice& host, DWORD background, const std::vector<Vertex>& vertices,
                  const std::vector<WORD>& indices);
 
+// Calls the methods vornex intercepts through the objects' method tables, as
+// the runtime does, and reads back what each did: a frame drawn (BeginScene,
+// DrawIndexedPrimitiveVB, EndScene), render states, a texture-stage state, a
+// transform multiplied, a surface created. Throws HostError naming the first
+// that did not do its work.
+void ExerciseInterceptedMethods(HostDevice& host);
+
 // Writes a surface's pixels as a 24-bit BMP file.
 void WriteBmp(IDirectDrawSurface7* surface, const std::string& path);
 
 }  // namespace hostsim
+
+// The export `name` of vornex.h or pellam.h, typed by its declaration
+// (hostsim::Export); HOST_EXPORT_TYPE(name) is its type, for a table whose
+// rows hold exports declared alike.
+#define HOST_EXPORT(name) (::hostsim::Export<decltype(&::name)>{#name})
+#define HOST_EXPORT_TYPE(name) ::hostsim::Export<decltype(&::name)>
+// The same in words (hostsim::AsWords), and the type of that.
+#define HOST_WORDS(name) (::hostsim::AsWords(HOST_EXPORT(name)))
+#define HOST_WORDS_TYPE(name) decltype(HOST_WORDS(name))

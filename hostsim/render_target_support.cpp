@@ -25,15 +25,25 @@ IDirectDrawSurface7* AttachedDepth(IDirectDrawSurface7* surface) {
     return depth;
 }
 
-CubeTexture::CubeTexture(HostDevice& host, DWORD size) {
-    DDSURFACEDESC2 desc;
-    std::memset(&desc, 0, sizeof desc);
-    desc.dwSize = sizeof desc;
-    desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
-    desc.ddsCaps.dwCaps = DDSCAPS_TEXTURE | DDSCAPS_3DDEVICE | DDSCAPS_COMPLEX | DDSCAPS_VIDEOMEMORY;
+namespace {
+
+DDSURFACEDESC2 CubeDescription(const HostDevice& host, DWORD size) {
+    DDSURFACEDESC2 desc = SurfaceDesc(DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT,
+                                      DDSCAPS_TEXTURE | DDSCAPS_3DDEVICE | DDSCAPS_COMPLEX | DDSCAPS_VIDEOMEMORY);
     desc.ddsCaps.dwCaps2 = DDSCAPS2_CUBEMAP | DDSCAPS2_CUBEMAP_ALLFACES;
     desc.dwWidth = desc.dwHeight = size;
     desc.ddpfPixelFormat = host.pixelFormat;
+    return desc;
+}
+
+}  // namespace
+
+bool CubeTexture::WineRefuses(HostDevice& host, DWORD size) {
+    return WineRefusesAt16Bpp(host, CubeDescription(host, size));
+}
+
+CubeTexture::CubeTexture(HostDevice& host, DWORD size) {
+    DDSURFACEDESC2 desc = CubeDescription(host, size);
     IDirectDrawSurface7* top = nullptr;
     Check(host.directDraw->CreateSurface(&desc, &top, nullptr), "CreateSurface(cube map)");
     texture.frames.AddFrame(top);  // the record owns the top surface from here

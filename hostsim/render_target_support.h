@@ -25,6 +25,12 @@ struct CubeTexture {
     CubeTexture(HostDevice& host, DWORD size);
     HostTexture texture;
     IDirectDrawSurface7* faces[kCubeFaces] = {};
+
+    // Whether Wine refuses such a cube map here (WineRefusesAt16Bpp); a test
+    // then skips with kNoCubeMap as its message.
+    static bool WineRefuses(HostDevice& host, DWORD size);
+    static constexpr const char* kNoCubeMap =
+        "Wine limit on a 16-bit display: no 3D cube map (CreateSurface gives D3DERR_INVALIDCALL)";
 };
 
 // A rectangle of one colour at depth z (0 near, 1 far), drawn with

@@ -34,9 +34,10 @@ struct Context {
     int cycle;                      // from 1
     int frame;                      // within the cycle, from 0
 
+    // An export typed by its header: c.Bind(HOST_EXPORT(SetRenderState)).
     template <class Function>
-    Function Bind(const char* decorated) const {
-        return library.Bind<Function>(decorated);
+    Function Bind(const hostsim::Export<Function>& e) const {
+        return library.Bind(e);
     }
 };
 

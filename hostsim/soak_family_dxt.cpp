@@ -22,10 +22,6 @@ using namespace hostsim;
 using soak::Context;
 using soak::Expect;
 
-using QueryFn = int32_t(__stdcall*)();
-using LoadFn = int32_t(__stdcall*)(uint32_t texture, const char* fileName);
-using ConvertFn = int32_t(__stdcall*)(uint32_t texture, int32_t compression);
-
 constexpr int kCheckEvery = 100;  // frames between read-backs (locks are slow under Wine)
 constexpr size_t kDdsData = 128;  // "DDS " and the 124-byte header
 constexpr DWORD kConvertSize = 32;
@@ -63,8 +59,9 @@ const DdsFile kFiles[] = {
     {"nv-dxt3-16-nomips.dds", FourCC(3), 16, 16, 1},
     {"im-dxt5-32x16-mips.dds", FourCC(5), 32, 16, 6},
 };
-// A 4×4 DXT5 chain without a pixel format, which must be refused.
-const char kDamagedFile[] = "fuzz-no-pixelformat.dds";
+// A 4×4 DXT5 file whose header asks for 4294967295 × 4294967295 pixels (2^64
+// bytes), which must be refused.
+const char kDamagedFile[] = "fuzz-dxt5-size-wraps.dds";
 
 struct Source {
     const char* name;
@@ -121,7 +118,7 @@ class Dxt : public soak::Level {
 public:
     explicit Dxt(Context& c) : census_(ExpectCensus(c)), sources_(Sources()) {
         HostDevice& h = c.host;
-        auto load = c.Bind<LoadFn>("_LoadDDS@8");
+        auto load = c.Bind(HOST_EXPORT(LoadDDS));
         for (const DdsFile& f : kFiles) {
             loaded_.push_back(std::make_unique<HostTexture>());
             HostTexture& t = *loaded_.back();
@@ -148,7 +145,7 @@ public:
         Expect(damaged_.frames.surface(0) == kept, 1, "the damaged file's texture kept");
         Expect(RefCount(h.directDraw), directDrawRefs, "surfaces after the damaged file");
 
-        auto convert = c.Bind<ConvertFn>("_ConvertToDXTC@8");
+        auto convert = c.Bind(HOST_EXPORT(ConvertToDXTC));
         for (size_t i = 0; i < sources_.size(); ++i) {
             const Source& s = sources_[i];
             converted_.push_back(std::make_unique<HostTexture>());
@@ -169,10 +166,10 @@ public:
     }
 
     void Frame(Context& c) override {
-        Expect(c.Bind<QueryFn>("_EnumDXTC@0")(), census_, "EnumDXTC");
-        Expect(c.Bind<QueryFn>("_SupportsDXT1@0")(), census_ & 1, "SupportsDXT1");
-        Expect(c.Bind<QueryFn>("_SupportsDXT3@0")(), census_ >> 2 & 1, "SupportsDXT3");
-        Expect(c.Bind<QueryFn>("_SupportsDXT5@0")(), census_ >> 4 & 1, "SupportsDXT5");
+        Expect(c.Bind(HOST_EXPORT(EnumDXTC))(), census_, "EnumDXTC");
+        Expect(c.Bind(HOST_EXPORT(SupportsDXT1))(), census_ & 1, "SupportsDXT1");
+        Expect(c.Bind(HOST_EXPORT(SupportsDXT3))(), census_ >> 2 & 1, "SupportsDXT3");
+        Expect(c.Bind(HOST_EXPORT(SupportsDXT5))(), census_ >> 4 & 1, "SupportsDXT5");
         if (c.frame % kCheckEvery == 0) ReadBack(c);
         // The runtime draws its frame with the level's textures bound.
         IDirect3DDevice7* d = c.host.device;
@@ -202,7 +199,7 @@ private:
         };
         int32_t expected = 0;
         Check(c.host.device->EnumTextureFormats(&Found::Collect, &expected), "EnumTextureFormats");
-        Expect(c.Bind<QueryFn>("_EnumDXTC@0")(), expected, "EnumDXTC against the device's formats");
+        Expect(c.Bind(HOST_EXPORT(EnumDXTC))(), expected, "EnumDXTC against the device's formats");
         return expected;
     }
 

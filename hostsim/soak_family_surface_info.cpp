@@ -16,18 +16,6 @@ using namespace hostsim;
 using soak::Context;
 using soak::Expect;
 
-using MaskFn = int32_t(__stdcall*)(uint32_t texture);
-using GetKeyFn = int32_t(__stdcall*)(uint32_t texture, DDCOLORKEY* key);
-using SetKeyFn = int32_t(__stdcall*)(uint32_t texture, uint32_t red, uint32_t green, uint32_t blue);
-using SurfaceCapsFn = int32_t(__stdcall*)(uint32_t texture, int32_t level, uint32_t* block);
-using MipAddressFn = IDirectDrawSurface7*(__stdcall*)(uint32_t texture, int32_t level);
-using MipmapFn = int32_t(__stdcall*)(IDirectDrawSurface7* destination, IDirectDrawSurface7* source);
-using TexInfoFn = int32_t(__stdcall*)(IDirectDrawSurface7* surface);
-using EnumFn = int32_t(__stdcall*)(uint32_t* block);
-using InvertFn = int32_t(__stdcall*)(D3DMATRIX* matrix);
-using EdgesFn = int32_t(__stdcall*)(const float* edge, float, float, float, float, float, float);
-using VertexBufferFn = int32_t(__stdcall*)(uint32_t unused);
-
 constexpr int32_t kLevels = 4;
 constexpr DWORD kSize = 64;
 constexpr DWORD kTopFill = 0xFF3060A0;
@@ -50,26 +38,26 @@ public:
 
     void Frame(Context& c) override {
         const uint32_t t = texture_.handle();
-        Expect(c.Bind<MaskFn>("_RedBitMask@4")(t), 0xFF0000, "RedBitMask");
-        Expect(c.Bind<MaskFn>("_GrnBitMask@4")(t), 0xFF00, "GrnBitMask");
-        Expect(c.Bind<MaskFn>("_BluBitMask@4")(t), 0xFF, "BluBitMask");
-        Expect(static_cast<uint32_t>(c.Bind<MaskFn>("_AlphaBitMask@4")(t)), 0xFF000007u, "AlphaBitMask");
+        Expect(c.Bind(HOST_EXPORT(RedBitMask))(t), 0xFF0000, "RedBitMask");
+        Expect(c.Bind(HOST_EXPORT(GrnBitMask))(t), 0xFF00, "GrnBitMask");
+        Expect(c.Bind(HOST_EXPORT(BluBitMask))(t), 0xFF, "BluBitMask");
+        Expect(static_cast<uint32_t>(c.Bind(HOST_EXPORT(AlphaBitMask))(t)), 0xFF000007u, "AlphaBitMask");
 
         const uint32_t red = static_cast<uint32_t>(c.frame) & 0xFF, green = 0x40, blue = 0xFF - red;
-        Expect(c.Bind<SetKeyFn>("_SetSrcColorKey@16")(t, red, green, blue), DD_OK, "SetSrcColorKey");
+        Expect(c.Bind(HOST_EXPORT(SetSrcColorKey))(t, red, green, blue), DD_OK, "SetSrcColorKey");
         DDCOLORKEY key{};
-        Expect(c.Bind<GetKeyFn>("_GetSrcColorKey@8")(t, &key), DD_OK, "GetSrcColorKey");
+        Expect(c.Bind(HOST_EXPORT(GetSrcColorKey))(t, reinterpret_cast<uint32_t*>(&key)), DD_OK, "GetSrcColorKey");
         Expect(key.dwColorSpaceLowValue, (red << 16) | (green << 8) | blue, "GetSrcColorKey's colour");
-        Expect(c.Bind<SetKeyFn>("_SetDestColorKey@16")(t, blue, green, red), DD_OK, "SetDestColorKey");
+        Expect(c.Bind(HOST_EXPORT(SetDestColorKey))(t, blue, green, red), DD_OK, "SetDestColorKey");
 
         const bool check = c.frame % kCheckEvery == 0;
         if (check)
             for (IDirectDrawSurface7* level : levels_) FillRect(level, nullptr, 0);
-        Expect(c.Bind<MaskFn>("_CountMipMaps@4")(t), kLevels, "CountMipMaps");
-        auto caps = c.Bind<SurfaceCapsFn>("_GetSurfaceCaps@12");
-        auto address = c.Bind<MipAddressFn>("_GetMipMapAddress@8");
-        auto mipmap = c.Bind<MipmapFn>("_GetMipmap@8");
-        auto width = c.Bind<TexInfoFn>("_GetTexInfo@4");
+        Expect(c.Bind(HOST_EXPORT(CountMipMaps))(t), kLevels, "CountMipMaps");
+        auto caps = c.Bind(HOST_EXPORT(GetSurfaceCaps));
+        auto address = c.Bind(HOST_EXPORT(GetMipMapAddress));
+        auto mipmap = c.Bind(HOST_EXPORT(GetMipmap));
+        auto width = c.Bind(HOST_EXPORT(GetTexInfo));
         for (int32_t level = 0; level < kLevels; ++level) {
             uint32_t block[5] = {};
             Expect(caps(t, level, block), 0, "GetSurfaceCaps");
@@ -91,7 +79,7 @@ public:
         // A record for every surface there is, and not one word more.
         const size_t surfaces = CountSurfaces(c.host.directDraw);
         block_.assign((surfaces + 1) * kRecordWords, kGuard);
-        Expect(c.Bind<EnumFn>("_EnumDD7Surfaces@4")(block_.data()), static_cast<int64_t>(surfaces),
+        Expect(c.Bind(HOST_EXPORT(EnumDD7Surfaces))(block_.data()), static_cast<int64_t>(surfaces),
                "EnumDD7Surfaces");
         for (size_t i = surfaces * kRecordWords; i < block_.size(); ++i)
             Expect(block_[i], kGuard, "the word after EnumDD7Surfaces' last record");
@@ -125,7 +113,7 @@ void ExpectInverse(const Context& c) {
     m._43 = 0.5f;
     m._14 = m._24 = m._34 = 7.0f;  // taken as 0, 0, 0, 1 and written back so
     m._44 = 3.0f;
-    Expect(c.Bind<InvertFn>("_InvertMatrix@4")(&m), 0, "InvertMatrix");
+    Expect(c.Bind(HOST_EXPORT(InvertMatrix))(&m), 0, "InvertMatrix");
     const float expected[16] = {0.5f, 0, 0, 0, 0, 0.25f, 0, 0, 0, 0, 2.0f, 0, -0.5f * f, 0.5f * f, -1.0f, 1.0f};
     const float* got = &m._11;
     for (int i = 0; i < 16; ++i)
@@ -138,13 +126,13 @@ void ExpectInverse(const Context& c) {
 class Geometry : public soak::Level {
 public:
     explicit Geometry(Context& c) {
-        Expect(c.Bind<VertexBufferFn>("_CreateVertexBuffer@4")(0), D3D_OK, "CreateVertexBuffer");
+        Expect(c.Bind(HOST_EXPORT(CreateVertexBuffer))(0), D3D_OK, "CreateVertexBuffer");
     }
 
     void Frame(Context& c) override {
         ExpectInverse(c);
         const float edge[6] = {0, 1, 2, 3, 4, static_cast<float>(c.frame)};
-        auto edges = c.Bind<EdgesFn>("_checkedges@28");
+        auto edges = c.Bind(HOST_EXPORT(checkedges));
         Expect(edges(edge, 3, 4, static_cast<float>(c.frame), 0, 1, 2), 1, "checkedges (reversed)");
         Expect(edges(edge, 0, 1, 2, 3, 4, static_cast<float>(c.frame) + 1), 0, "checkedges (another edge)");
     }

@@ -13,13 +13,6 @@ using namespace hostsim;
 using soak::Context;
 using soak::Expect;
 
-using TextureFn = int32_t(__stdcall*)(uint32_t texture);
-using QueryFn = int32_t(__stdcall*)();
-using CreateRenderTargetFn = int32_t(__stdcall*)(uint32_t texture, uint32_t* record);
-using VidmemFn = int32_t(__stdcall*)(uint32_t texture, uint32_t width, uint32_t height);
-using CubeFn = int32_t(__stdcall*)(uint32_t texture, uint32_t face);
-using SurfaceFn = IDirectDrawSurface7*(__stdcall*)();
-
 constexpr DWORD kTargetSize = 128;
 constexpr DWORD kFaceSize = 32;
 constexpr DWORD kDepthTargetSize = 64;
@@ -34,12 +27,12 @@ void ExpectPixel(HostDevice& h, IDirectDrawSurface7* surface, DWORD x, DWORD y, 
 
 // The device's render target, as GetRenderTarget reports it, must be `surface`.
 void ExpectTarget(const Context& c, IDirectDrawSurface7* surface, const char* what) {
-    IDirectDrawSurface7* current = c.Bind<SurfaceFn>("_GetRenderTarget@0")();
+    IDirectDrawSurface7* current = c.Bind(HOST_EXPORT(GetRenderTarget))();
     Expect(reinterpret_cast<uint32_t>(current), reinterpret_cast<uint32_t>(surface), what);
 }
 
 void BackToBackBuffer(const Context& c) {
-    Expect(c.Bind<QueryFn>("_RestoreRenderTarget@0")(), kTargetSet, "RestoreRenderTarget");
+    Expect(c.Bind(HOST_EXPORT(RestoreRenderTarget))(), kTargetSet, "RestoreRenderTarget");
     ExpectTarget(c, c.host.renderTarget, "GetRenderTarget after RestoreRenderTarget");
     SetViewportSize(c.host, c.host.options.width, c.host.options.height);
 }
@@ -65,7 +58,7 @@ public:
     explicit RenderTargets(Context& c) : cube_(c.host, kFaceSize) {
         HostDevice& h = c.host;
         target_.frames.AddFrame(h.CreateSurface(DDSCAPS_TEXTURE, 64, 64, h.Color(0, 0, 0)));
-        Expect(c.Bind<CreateRenderTargetFn>("_CreateRenderTarget@8")(target_.handle(), record_), 0,
+        Expect(c.Bind(HOST_EXPORT(CreateRenderTarget))(target_.handle(), record_), 0,
                "CreateRenderTarget");
         Expect(record_[0], target_.handle(), "CreateRenderTarget's record");
         Expect(Word(*target_.frames.record(0), FrameOffset::kWidth), kTargetSize, "CreateRenderTarget's frame width");
@@ -73,20 +66,20 @@ public:
 
         vidmem_.frames.AddFrame(
             h.CreateSurface(DDSCAPS_TEXTURE | DDSCAPS_SYSTEMMEMORY, 64, 64, h.Color(200, 100, 50)));
-        Expect(c.Bind<VidmemFn>("_CreateVidmemTexture@12")(vidmem_.handle(), 32, 32), 0, "CreateVidmemTexture");
+        Expect(c.Bind(HOST_EXPORT(CreateVidmemTexture))(vidmem_.handle(), 32, 32), 0, "CreateVidmemTexture");
         IDirectDrawSurface7* moved = vidmem_.frames.surface(0);
         Expect(DescriptionOf(moved).ddsCaps.dwCaps & DDSCAPS_VIDEOMEMORY, DDSCAPS_VIDEOMEMORY,
                "CreateVidmemTexture's caps");
         ExpectPixel(h, moved, 20, 20, 0xC86432, "CreateVidmemTexture's picture");
 
-        if (c.Bind<QueryFn>("_SupportsBumpMapping@0")() == 1) {
+        if (c.Bind(HOST_EXPORT(SupportsBumpMapping))() == 1) {
             bump_ = std::make_unique<HostTexture>();
             bump_->frames.AddFrame(h.CreateSurface(DDSCAPS_TEXTURE, 64, 64, 0));
-            Expect(c.Bind<TextureFn>("_CreateBumpTarget@4")(bump_->handle()), 1, "CreateBumpTarget");
+            Expect(c.Bind(HOST_EXPORT(CreateBumpTarget))(bump_->handle()), 1, "CreateBumpTarget");
             Expect(DescriptionOf(bump_->frames.surface(0)).ddpfPixelFormat.dwFlags, DDPF_BUMPDUDV,
                    "CreateBumpTarget's format");
         }
-        Expect(c.Bind<QueryFn>("_SupportsRenderTexture@0")(), 1, "SupportsRenderTexture");
+        Expect(c.Bind(HOST_EXPORT(SupportsRenderTexture))(), 1, "SupportsRenderTexture");
     }
 
     void Frame(Context& c) override {
@@ -95,14 +88,14 @@ public:
         // Not bound while it is rendered into.
         Check(h.device->SetTexture(0, nullptr), "SetTexture(0, none)");
         const DWORD background = 0xFF000000 | ((static_cast<DWORD>(c.frame) * 0x030507) & 0x7F7F7F);
-        Expect(c.Bind<TextureFn>("_SetRenderTarget@4")(target_.handle()), kTargetSet, "SetRenderTarget");
+        Expect(c.Bind(HOST_EXPORT(SetRenderTarget))(target_.handle()), kTargetSet, "SetRenderTarget");
         ExpectTarget(c, target, "GetRenderTarget after SetRenderTarget");
         SetViewportSize(h, kTargetSize, kTargetSize);
         Check(h.device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, background, 1.0f, 0),
               "Clear(render target)");
         DrawDepthPair(h, 40);
 
-        auto setFace = c.Bind<CubeFn>("_SetCubemapRenderTarget@8");
+        auto setFace = c.Bind(HOST_EXPORT(SetCubemapRenderTarget));
         for (uint32_t face = 0; face < kCubeFaces; ++face) {
             Expect(setFace(cube_.texture.handle(), face), D3D_OK, "SetCubemapRenderTarget");
             ExpectTarget(c, cube_.faces[face], "GetRenderTarget after SetCubemapRenderTarget");
@@ -147,12 +140,12 @@ public:
         target_.frames.AddFrame(h.CreateSurface(DDSCAPS_TEXTURE | DDSCAPS_3DDEVICE | DDSCAPS_VIDEOMEMORY,
                                                 kDepthTargetSize, kDepthTargetSize, 0));
         IDirectDrawSurface7* target = target_.frames.surface(0);
-        Expect(c.Bind<TextureFn>("_AddZBuffer@4")(target_.handle()), 1, "AddZBuffer");
+        Expect(c.Bind(HOST_EXPORT(AddZBuffer))(target_.handle()), 1, "AddZBuffer");
         IDirectDrawSurface7* depth = AttachedDepth(target);
         Expect(depth != nullptr, 1, "AddZBuffer's buffer attached");
         Expect(DescriptionOf(depth).dwWidth, kDepthTargetSize, "AddZBuffer's buffer width");
 
-        Expect(c.Bind<TextureFn>("_AddCubemapZBuffers@4")(cube_.texture.handle()), 1, "AddCubemapZBuffers");
+        Expect(c.Bind(HOST_EXPORT(AddCubemapZBuffers))(cube_.texture.handle()), 1, "AddCubemapZBuffers");
         for (IDirectDrawSurface7* face : cube_.faces) {
             IDirectDrawSurface7* faceDepth = AttachedDepth(face);
             Expect(faceDepth != nullptr, 1, "AddCubemapZBuffers' buffer attached");
@@ -160,8 +153,8 @@ public:
         }
         ExpectTarget(c, h.renderTarget, "GetRenderTarget after AddCubemapZBuffers");
 
-        Expect(c.Bind<TextureFn>("_SetRenderTarget@4")(target_.handle()), kTargetSet, "SetRenderTarget");
-        Expect(c.Bind<QueryFn>("_CreateStencilBuffer@0")(), D3D_OK, "CreateStencilBuffer");
+        Expect(c.Bind(HOST_EXPORT(SetRenderTarget))(target_.handle()), kTargetSet, "SetRenderTarget");
+        Expect(c.Bind(HOST_EXPORT(CreateStencilBuffer))(), D3D_OK, "CreateStencilBuffer");
         const DDSURFACEDESC2 stencil = DescriptionOf(AttachedDepth(target));
         Expect(stencil.ddpfPixelFormat.dwFlags, DDPF_ZBUFFER | DDPF_STENCILBUFFER, "CreateStencilBuffer's format");
         Expect(stencil.dwWidth, kDepthTargetSize, "CreateStencilBuffer's width");
@@ -171,7 +164,7 @@ public:
     void Frame(Context& c) override {
         HostDevice& h = c.host;
         IDirectDrawSurface7* target = target_.frames.surface(0);
-        Expect(c.Bind<TextureFn>("_SetRenderTarget@4")(target_.handle()), kTargetSet, "SetRenderTarget");
+        Expect(c.Bind(HOST_EXPORT(SetRenderTarget))(target_.handle()), kTargetSet, "SetRenderTarget");
         SetViewportSize(h, kDepthTargetSize, kDepthTargetSize);
         // Refused without a stencil buffer in use.
         Check(h.device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0xFF000040, 1.0f,
@@ -179,7 +172,7 @@ public:
               "Clear(depth/stencil target)");
         DrawDepthPair(h, 16);
 
-        auto setFace = c.Bind<CubeFn>("_SetCubemapRenderTarget@8");
+        auto setFace = c.Bind(HOST_EXPORT(SetCubemapRenderTarget));
         for (uint32_t face = 0; face < kCubeFaces; ++face) {
             Expect(setFace(cube_.texture.handle(), face), D3D_OK, "SetCubemapRenderTarget");
             SetViewportSize(h, kFaceSize, kFaceSize);

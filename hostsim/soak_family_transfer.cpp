@@ -11,26 +11,6 @@ using namespace hostsim;
 using soak::Context;
 using soak::Expect;
 
-using BlitFastFn = int32_t(__stdcall*)(uint32_t, uint32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
-                                       uint32_t, uint32_t, uint32_t);
-using BlitFn = int32_t(__stdcall*)(uint32_t, uint32_t, RECT*, RECT*, uint32_t, uint32_t);
-using BackbufferFn = int32_t(__stdcall*)(uint32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, uint32_t,
-                                         uint32_t, uint32_t);
-using DrawImageFn = int32_t(__stdcall*)(uint32_t, uint32_t, uint32_t, uint32_t);
-using MipFn = int32_t(__stdcall*)(uint32_t, uint32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, uint32_t,
-                                  uint32_t, uint32_t, uint32_t, uint32_t);
-using BitBlitFn = int32_t(__stdcall*)(uint32_t, uint32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
-                                      uint32_t, uint32_t, uint32_t, uint32_t, uint32_t);
-using WindowFn = int32_t(__stdcall*)(uint32_t, uint32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t);
-using CopyFn = int32_t(__stdcall*)(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, uint32_t, uint32_t);
-using CopyFromRawFn = int32_t(__stdcall*)(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, IDirectDrawSurface7*,
-                                          uint32_t);
-using CopyToRawFn = int32_t(__stdcall*)(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, uint32_t,
-                                        IDirectDrawSurface7*);
-using CopyFXFn = int32_t(__stdcall*)(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, uint32_t, uint32_t,
-                                     uint32_t, uint32_t);
-using ClearFn = int32_t(__stdcall*)(uint32_t, uint32_t);
-
 constexpr uint32_t kKey = 0xFF00FF, kRed = 0xE03030, kGreen = 0x30C060, kYellow = 0xF0D040, kBlue = 0x3050E0,
                    kGrey = 0x808080, kLeftBand = 0x20A0A0, kRightBand = 0xF0A020;
 constexpr int kCheckEvery = 100;
@@ -69,27 +49,27 @@ public:
             FillRect(destination_.frames.surface(0), nullptr, 0);
             for (IDirectDrawSurface7* level : MipLevels(mipDestination_.frames.surface(0))) FillRect(level, nullptr, 0);
         }
-        Expect(c.Bind<BlitFastFn>("_BlitFast@44")(from, to, 0, 0, 32, 32, 0, 0, 0, 0, DDBLTFAST_WAIT), DD_OK,
+        Expect(c.Bind(HOST_EXPORT(BlitFast))(from, to, 0, 0, 32, 32, 0, 0, 0, 0, DDBLTFAST_WAIT), DD_OK,
                "BlitFast");
         // The whole source, keyed, shrunk into the top right quarter.
         RECT right{32, 0, 64, 32};
-        Expect(c.Bind<BlitFn>("_Blit@24")(from, to, nullptr, &right, 0, 0), DD_OK, "Blit");
-        Expect(c.Bind<BackbufferFn>("_BackbufferBlitFast@40")(from, 0, 0, 64, 64, 96, 96, 0, 0,
-                                                               DDBLTFAST_SRCCOLORKEY | DDBLTFAST_WAIT),
+        Expect(c.Bind(HOST_EXPORT(Blit))(from, to, nullptr, &right, 0, 0), DD_OK, "Blit");
+        Expect(c.Bind(HOST_EXPORT(BackbufferBlitFast))(from, 0, 0, 64, 64, 96, 96, 0, 0,
+                                                       DDBLTFAST_SRCCOLORKEY | DDBLTFAST_WAIT),
                DD_OK, "BackbufferBlitFast");
-        Expect(c.Bind<DrawImageFn>("_DrawImage2@16")(from, 0, 0, 0), DD_OK, "DrawImage2");
+        Expect(c.Bind(HOST_EXPORT(DrawImage2))(from, 0, 0, 0), DD_OK, "DrawImage2");
         const uint32_t mipFrom = mipSource_.handle(), mipTo = mipDestination_.handle();
-        Expect(c.Bind<MipFn>("_BlitFastMip@52")(mipFrom, mipTo, 0, 0, 32, 32, 0, 0, 0, 0, 1, 1, DDBLTFAST_WAIT),
+        Expect(c.Bind(HOST_EXPORT(BlitFastMip))(mipFrom, mipTo, 0, 0, 32, 32, 0, 0, 0, 0, 1, 1, DDBLTFAST_WAIT),
                DD_OK, "BlitFastMip");
-        Expect(c.Bind<MipFn>("_BlitFastMip2@52")(mipFrom, mipTo, 0, 0, 16, 16, 0, 0, 0, 0, 2, 2, DDBLTFAST_WAIT),
+        Expect(c.Bind(HOST_EXPORT(BlitFastMip2))(mipFrom, mipTo, 0, 0, 16, 16, 0, 0, 0, 0, 2, 2, DDBLTFAST_WAIT),
                DD_OK, "BlitFastMip2");
 
         // The window into the image, the image into the texture's lower half,
         // both by GDI.
-        const auto window = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(window_.handle()));
-        Expect(c.Bind<WindowFn>("_BitBlitHWND2Image@32")(window, image_.handle(), 0, 0, 64, 32, 0, 0), 1,
+        const HWND window = window_.handle();
+        Expect(c.Bind(HOST_EXPORT(BitBlitHWND2Image))(window, image_.handle(), 0, 0, 64, 32, 0, 0), 1,
                "BitBlitHWND2Image");
-        Expect(c.Bind<BitBlitFn>("_BitBlit@52")(image_.handle(), to, 0, 0, 64, 32, 0, 32, 0, 0, SRCCOPY, 1, 0), 1,
+        Expect(c.Bind(HOST_EXPORT(BitBlit))(image_.handle(), to, 0, 0, 64, 32, 0, 32, 0, 0, SRCCOPY, 1, 0), 1,
                "BitBlit");
 
         if (check) {
@@ -135,20 +115,20 @@ public:
         HostDevice& h = c.host;
         const uint32_t from = source_.handle(), to = destination_.handle();
         IDirectDrawSurface7* raw = raw_.frames.surface(0);
-        Expect(c.Bind<ClearFn>("_ClearTexture@8")(to, Raw(h, kRed)), DD_OK, "ClearTexture");
+        Expect(c.Bind(HOST_EXPORT(ClearTexture))(to, Raw(h, kRed)), DD_OK, "ClearTexture");
         const bool check = c.frame % kCheckEvery == 0;
         if (check) ExpectPixel(h, destination_.frames.surface(0), 8, 8, kRed, "ClearTexture's fill");
-        Expect(c.Bind<CopyFn>("_CopySurface@32")(0, 0, 64, 64, 0, 0, from, to), DD_OK, "CopySurface");
+        Expect(c.Bind(HOST_EXPORT(CopySurface))(0, 0, 64, 64, 0, 0, from, to), DD_OK, "CopySurface");
         if (check) ExpectPixel(h, destination_.frames.surface(0), 8, 8, kYellow, "CopySurface's left half");
-        Expect(c.Bind<CopyFXFn>("_CopySurfaceFX@40")(0, 0, 64, 64, 0, 0, from, to, kMirrorLeftRight, SRCCOPY), DD_OK,
+        Expect(c.Bind(HOST_EXPORT(CopySurfaceFX))(0, 0, 64, 64, 0, 0, from, to, kMirrorLeftRight, SRCCOPY), DD_OK,
                "CopySurfaceFX");
         if (check)
             for (IDirectDrawSurface7* level : MipLevels(mips_.frames.surface(0))) FillRect(level, nullptr, 0);
-        Expect(c.Bind<CopyFn>("_CopySurface@32")(0, 0, 64, 64, 0, 0, from, mips_.handle()), DD_OK,
+        Expect(c.Bind(HOST_EXPORT(CopySurface))(0, 0, 64, 64, 0, 0, from, mips_.handle()), DD_OK,
                "CopySurface onto a mip chain");
-        Expect(c.Bind<CopyFromRawFn>("_CopySurfaceDXtoZiv@32")(32, 32, 16, 16, 48, 48, raw, to), DD_OK,
+        Expect(c.Bind(HOST_EXPORT(CopySurfaceDXtoZiv))(32, 32, 16, 16, 48, 48, raw, to), DD_OK,
                "CopySurfaceDXtoZiv");
-        Expect(c.Bind<CopyToRawFn>("_CopySurfaceZivtoDX@32")(0, 0, 16, 16, 0, 0, from, raw), DD_OK,
+        Expect(c.Bind(HOST_EXPORT(CopySurfaceZivtoDX))(0, 0, 16, 16, 0, 0, from, raw), DD_OK,
                "CopySurfaceZivtoDX");
 
         if (check) {

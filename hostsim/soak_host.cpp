@@ -184,9 +184,8 @@ int Run(int cycles, int frames, const std::string& only) {
     for (const Registered& family : Families())
         if (std::string(family.name).find(only) != std::string::npos) families.push_back(family);
     hostsim::Library library(hostsim::Library::BesideProgram("vornex.dll"));
-    auto setSystemProperties = library.Bind<int32_t(__stdcall*)(IDirect3D7*, IDirect3DDevice7*, IDirectDraw7*,
-                                                                uint32_t, uint32_t)>("_SetSystemProperties@20");
-    auto removeSystemProperties = library.Bind<int32_t(__stdcall*)()>("_RemoveSystemProperties@0");
+    auto setSystemProperties = library.Bind(HOST_EXPORT(SetSystemProperties));
+    auto removeSystemProperties = library.Bind(HOST_EXPORT(RemoveSystemProperties));
 
     hostsim::HostDevice host;
     // The frame lists own their surfaces and are let go before the device.

@@ -3,7 +3,7 @@
 # AddressSanitizer, natively against the DirectX 7 double, seeded with the
 # committed DDS fixtures. Prints executions, coverage and findings; crashing
 # inputs are kept in build/fuzz-dds/findings/ (each should become a row of the
-# damaged-file table in vornex/transfer/dds_files.cpp).
+# damaged-file table in vornex/testing/dds_files.cpp).
 # Usage: bash tools/fuzz-dds.sh [seconds, default 60] [jobs, default 1]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -19,7 +19,7 @@ fuzz=(-fsanitize=fuzzer-no-link,address)
 sources=("$root"/vornex/core/{attach,device_control,host,interceptors,mip,slot_write}.cpp
          "$root"/vornex/transfer/dds.cpp
          "$root"/vornex/testing/{device,direct3d,direct_draw,dx7_double,formats,object,surface}.cpp
-         "$root"/vornex/transfer/dds_fuzz.cpp)
+         "$root"/vornex/fuzz/dds_fuzz.cpp)
 objects=()
 for src in "${sources[@]}"; do
   obj=$out/obj/$(basename "${src%.cpp}").o

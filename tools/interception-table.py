@@ -120,7 +120,8 @@ def main():
     print()
     device = rows.get("SetRenderState", ["?"])[0]
     print(f"({note}; the device's own SetRenderState took {device} ns a call. Callgrind charges what "
-          "SetTextureStageState and its floor run after the device's call, push, xor and ret, to the caller: "
+          "SetTextureStageState and its floor run after the device's call (push, movl, xor and ret; the floor's "
+          "push, xor and ret) to the caller: "
           "it takes the return address popped before the call for a return.)")
     print()
     for name, path in paths.items():

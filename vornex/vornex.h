@@ -113,7 +113,7 @@ struct IDirectDrawSurface7* VORNEX_CALL BSPRecord(uint32_t texture);
 void VORNEX_CALL BSPStopRecord(void);
 /* Number of entries the last recording holds (0 to 32). */
 int32_t VORNEX_CALL BSPCountTextures(void);
-/* Entry at position 1 to BSPCountTextures() (the address where the creator received its surface), else 0. */
+/* Entry at position 1 to BSPCountTextures() (the address where the creator received its surface; for ConvertToDXTC and LoadDDS the frame record's word 12 that holds it), else 0. */
 uint32_t VORNEX_CALL BSPGetTexture(int32_t position);
 /* A counter nothing advances: always 0. */
 int32_t VORNEX_CALL GetGCounter(void);
@@ -293,7 +293,7 @@ int32_t VORNEX_CALL GetStencilBitDepth(void);
 int32_t VORNEX_CALL StencilBufferBitDepth(void);
 
 /* ---- Render targets and cube-map targets ---- */
-/* Makes frame 0 of a texture a video-memory render target of the record's size (3 words: texture, 0 while free; width; height) in the current render target's format, with a copy of that target's depth buffer (its size, not the record's) when it has one: 0 done (record's word 0 set to the texture, frame record refreshed); 1 frame 0 has no surface; 2 record not free; 3 no render target (or detached); 4 its caps or format unreadable; 5 creation failed; 6, 7, 8 the depth buffer's read, creation or attachment failed; 9 the old surface's release failed, or the new one would not lock (then installed, but neither record refreshed). */
+/* Makes frame 0 of a texture a video-memory render target of the record's size (3 words: texture, 0 while free; width; height) in the current render target's format, with a depth buffer like that target's but of the record's size when it has one: 0 done (record's word 0 set to the texture, frame record refreshed); 1 frame 0 has no surface; 2 record not free; 3 no render target (or detached); 4 its caps or format unreadable; 5 creation failed; 6, 7, 8 the depth buffer's read, creation or attachment failed; 9 the new surface would not lock, or the old one's release failed (the new one is locked first: after any failure the texture and both records are as they were). */
 int32_t VORNEX_CALL CreateRenderTarget(uint32_t texture, uint32_t* record);
 /* Replaces frame 0's surface by a one-level video-memory texture of width x height in its format, holding the old picture's rectangle 0, 0, width, height: 0 done; 4 frame 0 has no surface or its caps or format are unreadable; the failing CreateSurface HRESULT (DDERR_INVALIDOBJECT while detached); 8 the copy failed (texture unchanged); 9 as CreateRenderTarget. */
 int32_t VORNEX_CALL CreateVidmemTexture(uint32_t texture, uint32_t width, uint32_t height);
@@ -313,7 +313,7 @@ int32_t VORNEX_CALL SupportsRenderTexture(void);
 /* ---- Depth and stencil buffers ---- */
 /* Attaches to frame 0's surface a depth buffer of the texture's size, otherwise like the saved back buffer's: 1 done, or the back buffer has none (nothing made); 0 for handle 0 or no surface; 6 the back buffer's depth buffer unreadable (also while detached); 7 creating, 8 attaching it failed. */
 int32_t VORNEX_CALL AddZBuffer(uint32_t texture);
-/* The same for the six faces of a cube-map texture, all of face 0's size, each made the render target in turn and the back buffer again at the end: 0, 1, 6, 7, 8 as AddZBuffer (8 also for a missing face); after 7 or 8 the faces done keep their buffers and the last stays the render target. */
+/* The same for the six faces of a cube-map texture, all of face 0's size, each made the render target in turn and the back buffer again at the end: 0, 1, 6, 7, 8 as AddZBuffer (8 also for a missing face); after 7 or 8 the faces done keep their buffers and the back buffer is the render target again. */
 int32_t VORNEX_CALL AddCubemapZBuffers(uint32_t texture);
 /* Attaches to the render target a depth/stencil buffer of its size, in the first enumerated 32-bit DDPF_ZBUFFER | DDPF_STENCILBUFFER format (that request itself when none is) with 8 or more stencil bits: the HRESULT of setting the render target again; E_FAIL (0x80004005) on failure and while detached. */
 int32_t VORNEX_CALL CreateStencilBuffer(void);
@@ -399,7 +399,7 @@ int32_t VORNEX_CALL ConvertToDXTC(uint32_t texture, int32_t compression);
 
 /* ---- DDS loading ---- */
 
-/* Replaces frame 0 of texture by the DXT1/DXT3/DXT5 texture of the DDS file fileName (ANSI path), mip levels included: 0 on success; 1 when refused (handle 0, no frame 0, detached, null name) or the file cannot be loaded, the texture then as it was. */
+/* Replaces frame 0 of texture by the DXT1/DXT3/DXT5 texture or cube map of the DDS file fileName (ANSI path), mip levels included: 0 on success; 1 when refused (handle 0, no frame 0, detached, null name) or the file cannot be loaded, the texture then as it was. */
 int32_t VORNEX_CALL LoadDDS(uint32_t texture, const char* fileName);
 
 #ifdef __cplusplus

@@ -44,6 +44,18 @@ std::string SettingsText(int option, int resIndex, int bppIndex, int additional)
          "\r\nAdditional = " + std::to_string(additional) + "\r\n";
 }
 
+std::string GameFile(const std::string& path, Platform& platform) {
+  const std::string name = varMod::GetFilePart(path);
+  if (name.empty()) return {};
+  if (platform.FileExists(path)) return path;
+  // "DemoGame" names DemoGame.exe, as the system's start of that name would
+  // find it; only in the named folder, never along the search path.
+  if (ansiText::FindLast(name, '.', ansiText::SystemLeadByte) == std::string::npos &&
+      platform.FileExists(path + ".exe"))
+    return path + ".exe";
+  return {};
+}
+
 std::string DetailsLine(const varMod::RunValues& run) {
   return "Version " + run.version + "  Build " + run.build + "  Email: " + run.email;
 }
@@ -147,8 +159,10 @@ void frmMainLogic::Command4_Click() {
   // there: a bare name would let the shell start a same-named program found
   // elsewhere on the search path.
   const std::string path = run_.launcherFolder + run_.executable;
-  if (platform_.SetCurrentDir(varMod::GetPathPart(path)) && platform_.FileExists(path))
-    platform_.ShellRun(path, parameters);
+  if (platform_.SetCurrentDir(varMod::GetPathPart(path))) {
+    const std::string game = GameFile(path, platform_);
+    if (!game.empty()) platform_.ShellRun(game, parameters);
+  }
 
   ExitProg();
 }

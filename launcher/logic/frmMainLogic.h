@@ -31,6 +31,12 @@ std::string BuildParameters(const Choice& choice);
 // Settings.INI as the save step writes it: five CR LF lines.
 std::string SettingsText(int option, int resIndex, int bppIndex, int additional);
 
+// The file the start sequence hands to the shell for the executable's full
+// path: the named file when it is there; for a name without an extension,
+// else that name with ".exe" in the same folder; empty text when neither is
+// a file there (or the path names a folder).
+std::string GameFile(const std::string& path, Platform& platform);
+
 // The caption of frmMain's details line.
 std::string DetailsLine(const varMod::RunValues& run);
 
@@ -49,9 +55,9 @@ class frmMainLogic {
   // The About message box.
   void Command1_Click();
 
-  // The start sequence: builds the parameters, starts the game from its own
-  // folder when the folder can be made current and the file is there, then
-  // runs ExitProg whether or not anything was started.
+  // The start sequence: builds the parameters, starts the game (GameFile)
+  // from its own folder when the folder can be made current and the file is
+  // there, then runs ExitProg whether or not anything was started.
   void Command4_Click();
 
   // Saves the choice when chkRem is checked, then ends the launcher. Runs

@@ -17,10 +17,6 @@ using e2e::TwipsY;
 
 constexpr DWORD kWait = 10000;
 
-HWND OpenAbout(const Launcher& app) {
-  app.Click(ids::Command2);
-  return app.WaitAbout(kWait);
-}
 
 RECT PlaceInClient(HWND control) {
   RECT rc;
@@ -74,7 +70,7 @@ TEST(AboutWindow, ShowsTheTextFileUnderTheBannerAndFollowsItsSize) {
   // line has no break and gets one.
   game.Write("readme.txt", "first\r\nsecond\rthird\nstill third");
   Launcher app(game);
-  HWND about = OpenAbout(app);
+  HWND about = app.OpenAbout(kWait);
   ASSERT_TRUE(about);
   EXPECT_FALSE(app.WaitMessageBox(300));
 
@@ -121,12 +117,41 @@ TEST(AboutWindow, ShowsTheTextFileUnderTheBannerAndFollowsItsSize) {
   EXPECT_TRUE(app.WaitExit(kWait));  // the About window closes with the launcher
 }
 
+// The release's sample folder: its About text fits the window it opens in,
+// at its first size, without scrolling sideways (measured inside the
+// launcher with the text area's font against its formatting rectangle).
+TEST(AboutWindow, TheSampleTextFitsTheWindowItOpensIn) {
+  GameFolder game;
+  for (const char* file : {"Launcher.INI", "About.txt", "banner.bmp"}) {
+    const auto bytes = e2e::ReadFileAt(e2e::ProgramFolder() + "sample\\" + file);
+    ASSERT_TRUE(bytes) << file;
+    game.Write(file, *bytes);
+  }
+  Launcher app(game);
+  HWND about = app.OpenAbout(kWait);
+  ASSERT_TRUE(about);
+  EXPECT_FALSE(app.WaitMessageBox(300));
+  EXPECT_EQ(app.Text(about), "About: Demo Game");
+  bool found = false;
+  for (const e2e::probe::Control& c : app.Measure()) {
+    if (c.root != about || c.id != ids::txtMain) continue;
+    found = true;
+    EXPECT_EQ(std::string(c.text).substr(0, 11), "Demo Game\r\n");
+    EXPECT_GT(c.widest_line, 0);
+    EXPECT_LE(c.widest_line, c.format.right - c.format.left)
+        << "the widest line in " << c.face << " " << c.font_height;
+  }
+  EXPECT_TRUE(found);
+  app.Click(ids::Command3);
+  EXPECT_TRUE(app.WaitExit(kWait));
+}
+
 TEST(AboutWindow, OpenedAfreshItReadsTheFileAgainButNotWhileOpen) {
   GameFolder game;
   game.Write("Launcher.INI", "[Details]\r\nAbout=readme.txt\r\n");
   game.Write("readme.txt", "version one\r\n");
   Launcher app(game);
-  HWND about = OpenAbout(app);
+  HWND about = app.OpenAbout(kWait);
   ASSERT_TRUE(about);
   EXPECT_EQ(app.Text(ids::txtMain), "version one\r\n");
 
@@ -158,7 +183,7 @@ TEST(AboutWindow, OpenedAfreshItReadsTheFileAgainButNotWhileOpen) {
 
     const std::string text = "version " + std::to_string(++version) + "\r\n";
     game.Write("readme.txt", text);
-    about = OpenAbout(app);
+    about = app.OpenAbout(kWait);
     ASSERT_TRUE(about);
     EXPECT_EQ(app.Text(ids::txtMain), text);
   }
@@ -174,7 +199,7 @@ TEST(AboutWindow, AnEmptyTextFileOpensWithoutAMessage) {
   game.Write("Launcher.INI", "[Details]\r\nAbout=empty.txt\r\n");
   game.Write("empty.txt", "");
   Launcher app(game);
-  HWND about = OpenAbout(app);
+  HWND about = app.OpenAbout(kWait);
   ASSERT_TRUE(about);
   EXPECT_TRUE(e2e::WaitFor([&] { return IsWindowVisible(about) != 0; }, kWait));
   EXPECT_FALSE(app.WaitMessageBox(0));

@@ -2,9 +2,12 @@
 
 #include <shellapi.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <stdexcept>
 #include <vector>
+
+#include "../ui/controlIds.h"
 
 namespace e2e {
 
@@ -104,6 +107,18 @@ const bool kDpiAware = SetProcessDPIAware() != 0;
 int TwipsX(int twips) { return MulDiv(twips, Dpi(LOGPIXELSX), 1440); }
 int TwipsY(int twips) { return MulDiv(twips, Dpi(LOGPIXELSY), 1440); }
 
+Scale LayoutScale(const Launcher& app) {
+  RECT client;
+  GetClientRect(app.Main(), &client);
+  return {static_cast<double>(client.right) / TwipsX(5955), static_cast<double>(client.bottom) / TwipsY(2535)};
+}
+
+RECT ScaledPlace(int left, int top, int width, int height, Scale s, POINT origin) {
+  auto scaled = [](int v, double f) { return static_cast<int>(std::lround(v * f)); };
+  const int x = TwipsX(origin.x) + TwipsX(left), y = TwipsY(origin.y) + TwipsY(top);
+  return {scaled(x, s.x), scaled(y, s.y), scaled(x + TwipsX(width), s.x), scaled(y + TwipsY(height), s.y)};
+}
+
 std::string ProgramFolder() {
   char buf[MAX_PATH * 4];
   const DWORD n = GetModuleFileNameA(nullptr, buf, sizeof buf);
@@ -137,8 +152,10 @@ void GameFolder::Write(const std::string& name, const std::string& bytes) const 
   if (written != bytes.size()) Fail("short write of " + name);
 }
 
-std::optional<std::string> GameFolder::Read(const std::string& name) const {
-  HANDLE f = CreateFileA((path_ + name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+std::optional<std::string> GameFolder::Read(const std::string& name) const { return ReadFileAt(path_ + name); }
+
+std::optional<std::string> ReadFileAt(const std::string& path) {
+  HANDLE f = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
   if (f == INVALID_HANDLE_VALUE) return std::nullopt;
   std::string bytes;
@@ -147,6 +164,11 @@ std::optional<std::string> GameFolder::Read(const std::string& name) const {
   while (ReadFile(f, buf, sizeof buf, &got, nullptr) && got > 0) bytes.append(buf, got);
   CloseHandle(f);
   return bytes;
+}
+
+void GameFolder::WriteAboutText() const {
+  Write("Launcher.INI", "[Details]\r\nAbout=readme.txt\r\n");
+  Write("readme.txt", "text\r\n");
 }
 
 void GameFolder::MakeFolder(const std::string& name) const {
@@ -315,25 +337,15 @@ HWND IconControl(HWND box) {
 UINT IconShown(const Launcher& app, HWND box) {
   HWND icon = IconControl(box);
   if (!icon) return 0;
-  RECT rc;
-  GetClientRect(icon, &rc);
-  const int w = rc.right, h = rc.bottom;
+  const Launcher::Picture picture = app.Pixels(icon);
+  const int w = picture.width, h = picture.height;
   if (w <= 0 || h <= 0) return 0;
-  // Reading one pixel lets the box finish painting; the rest comes in one copy.
-  app.Pixel(icon, 0, 0);
-  std::vector<COLORREF> shown(static_cast<size_t>(w) * static_cast<size_t>(h));
+  const std::vector<COLORREF>& shown = picture.pixels;
+  const COLORREF background = shown[0];  // the system icons leave their corners clear
   HDC screen = GetDC(nullptr);
   HDC mem = CreateCompatibleDC(screen);
   HBITMAP bmp = CreateCompatibleBitmap(screen, w, h);
   HGDIOBJ old = SelectObject(mem, bmp);
-  POINT origin{0, 0};
-  ClientToScreen(icon, &origin);
-  SetWindowPos(box, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-  BitBlt(mem, 0, 0, w, h, screen, origin.x, origin.y, SRCCOPY);
-  SetWindowPos(box, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) shown[static_cast<size_t>(y * w + x)] = GetPixel(mem, x, y);
-  const COLORREF background = shown[0];  // the system icons leave their corners clear
 
   const struct {
     UINT flag;
@@ -384,6 +396,11 @@ void Launcher::Dismiss(const MessageBoxSeen& box) const {
 
 HWND Launcher::WaitAbout(DWORD waitMs) const { return Poll(waitMs, [&] { return About(); }); }
 
+HWND Launcher::OpenAbout(DWORD waitMs) const {
+  Click(launcher::ids::Command2);
+  return WaitAbout(waitMs);
+}
+
 bool Launcher::WaitExit(DWORD waitMs) const { return WaitForSingleObject(process_.hProcess, waitMs) == WAIT_OBJECT_0; }
 
 COLORREF Launcher::Pixel(HWND hwnd, int x, int y) const {
@@ -400,6 +417,61 @@ COLORREF Launcher::Pixel(HWND hwnd, int x, int y) const {
   ReleaseDC(nullptr, screen);
   SetWindowPos(top, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   return c;
+}
+
+Launcher::Picture Launcher::Pixels(HWND hwnd) const {
+  Picture picture;
+  RECT rc;
+  if (!GetClientRect(hwnd, &rc) || rc.right <= 0 || rc.bottom <= 0) return picture;
+  picture.width = rc.right;
+  picture.height = rc.bottom;
+  // Reading one pixel lets the window finish painting; the rest comes in one
+  // copy while its window is kept on top.
+  Pixel(hwnd, 0, 0);
+  HWND top = GetAncestor(hwnd, GA_ROOT);
+  HDC screen = GetDC(nullptr);
+  HDC mem = CreateCompatibleDC(screen);
+  HBITMAP bmp = CreateCompatibleBitmap(screen, picture.width, picture.height);
+  HGDIOBJ old = SelectObject(mem, bmp);
+  POINT origin{0, 0};
+  ClientToScreen(hwnd, &origin);
+  SetWindowPos(top, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  BitBlt(mem, 0, 0, picture.width, picture.height, screen, origin.x, origin.y, SRCCOPY);
+  SetWindowPos(top, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  picture.pixels.resize(static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height));
+  for (int y = 0; y < picture.height; ++y)
+    for (int x = 0; x < picture.width; ++x) picture.pixels[static_cast<size_t>(y * picture.width + x)] = GetPixel(mem, x, y);
+  SelectObject(mem, old);
+  DeleteObject(bmp);
+  DeleteDC(mem);
+  ReleaseDC(nullptr, screen);
+  return picture;
+}
+
+std::vector<probe::Control> Launcher::Measure() const {
+  const std::string pid = std::to_string(process_.dwProcessId);
+  HANDLE memory = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(probe::Figures),
+                                     (probe::kMemory + pid).c_str());
+  HANDLE done = CreateEventA(nullptr, TRUE, FALSE, (probe::kDone + pid).c_str());
+  HMODULE dll = LoadLibraryA((ProgramFolder() + "probe.dll").c_str());
+  auto hookProc = dll ? reinterpret_cast<HOOKPROC>(reinterpret_cast<void*>(GetProcAddress(dll, probe::kHook))) : nullptr;
+  HHOOK hook = hookProc ? SetWindowsHookExA(WH_GETMESSAGE, hookProc, dll, process_.dwThreadId) : nullptr;
+  std::vector<probe::Control> controls;
+  if (memory && done && hook) {
+    PostMessageA(main_, RegisterWindowMessageA(probe::kMessage), 0, 0);
+    if (WaitForSingleObject(done, 10000) == WAIT_OBJECT_0) {
+      if (auto* f = static_cast<const probe::Figures*>(MapViewOfFile(memory, FILE_MAP_READ, 0, 0, 0))) {
+        controls.assign(f->controls, f->controls + f->count);
+        UnmapViewOfFile(f);
+      }
+    }
+  }
+  if (hook) UnhookWindowsHookEx(hook);
+  if (dll) FreeLibrary(dll);
+  if (done) CloseHandle(done);
+  if (memory) CloseHandle(memory);
+  if (controls.empty()) Fail("the probe measured nothing in launcher.exe");
+  return controls;
 }
 
 RECT Launcher::PlaceInParent(HWND hwnd) const {

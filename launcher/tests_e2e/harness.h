@@ -9,6 +9,8 @@
 #include <windows.h>
 
 #include <optional>
+
+#include "probe.h"
 #include <string>
 #include <vector>
 
@@ -27,8 +29,12 @@ bool WaitFor(F cond, DWORD waitMs = 5000) {
 }
 
 // The folder of the running test program (where launcher.exe and
-// recorder.exe were built), with a final backslash.
+// recorder.exe were built, and the release's sample folder copied to
+// sample\), with a final backslash.
 std::string ProgramFolder();
+
+// A whole file's bytes; empty when it cannot be read.
+std::optional<std::string> ReadFileAt(const std::string& path);
 
 class GameFolder {
  public:
@@ -41,6 +47,8 @@ class GameFolder {
   void Write(const std::string& name, const std::string& bytes) const;
   std::optional<std::string> Read(const std::string& name) const;
   void MakeFolder(const std::string& name) const;
+  // A Launcher.INI that names an About text, and that text.
+  void WriteAboutText() const;
   // Copies the recorder, which stands in for the game, to name.
   void PutRecorder(const std::string& name) const;
   // What the recorder at name wrote when it ran: its own path, its command
@@ -98,6 +106,8 @@ class Launcher {
   std::optional<MessageBoxSeen> WaitMessageBox(DWORD waitMs) const;
   void Dismiss(const MessageBoxSeen& box) const;  // OK
   HWND WaitAbout(DWORD waitMs) const;
+  // Clicks "About Program" and waits for the About window.
+  HWND OpenAbout(DWORD waitMs) const;
   // Waits for the launcher to end; false when it is still running.
   bool WaitExit(DWORD waitMs) const;
   // How many processes the launcher has started so far, whatever the shell
@@ -107,8 +117,18 @@ class Launcher {
 
   // Screen colour at a point of a control's client area.
   COLORREF Pixel(HWND hwnd, int x, int y) const;
+  // Screen colours of a control's whole client area, row by row.
+  struct Picture {
+    int width = 0, height = 0;
+    std::vector<COLORREF> pixels;
+    COLORREF At(int x, int y) const { return pixels[static_cast<size_t>(y * width + x)]; }
+  };
+  Picture Pixels(HWND hwnd) const;
   // A control's place relative to its parent's client area, in pixels.
   RECT PlaceInParent(HWND hwnd) const;
+  // Every control of the launcher's visible windows as measured inside the
+  // launcher's process with its own font (probe.h).
+  std::vector<probe::Control> Measure() const;
 
  private:
   PROCESS_INFORMATION process_{};
@@ -119,5 +139,17 @@ class Launcher {
 // Twips to pixels at the screen's DPI, as the launcher converts them.
 int TwipsX(int twips);
 int TwipsY(int twips);
+
+// The main window's layout factors: its client area against its design size
+// of 5955 by 2535 twips (1 where the captions fit the design; more where the
+// launcher scaled the layout for them).
+struct Scale {
+  double x = 1, y = 1;
+};
+Scale LayoutScale(const Launcher& app);
+// A design place (left, top, width, height in twips) of a control placed
+// from the corner of a container at origin (twips) in the main window's
+// client area, in pixels as the launcher lays it out at that scale.
+RECT ScaledPlace(int left, int top, int width, int height, Scale s, POINT origin = {0, 0});
 
 }  // namespace e2e

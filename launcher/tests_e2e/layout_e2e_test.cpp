@@ -2,6 +2,9 @@
 // Wine: the design places in twips at the screen's DPI.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <map>
+
 #include "../ui/controlIds.h"
 #include "harness.h"
 
@@ -43,36 +46,103 @@ const Place kMainPlaces[] = {
     {ids::Command3, 0, 4500, 2115, 1395, 360},
 };
 
-// A control's rectangle relative to its container's client area (the frame
-// is drawn on the window, so its controls are measured from its corner).
-RECT Relative(const Launcher& app, const Place& p) {
-  HWND h = app.Control(p.id);
+// What a control's caption needs besides its text: a check box or radio
+// button its box, a push button its three-dimensional frame and the gap of
+// its focus rectangle on each side, a frame its indent of its caption; and
+// whether the caption must fit at all (an edit control or list has none).
+struct Need {
+  bool caption;
+  int width, height;
+};
+
+// The prefix's own message font at 96 DPI, where every caption fits its
+// design box (run-at-dpi.sh sets other DPIs and fonts).
+bool PlainScreen() {
+  char font[8];
+  return TwipsY(1440) == 96 && !GetEnvironmentVariableA("GS_EXPECT_MESSAGE_FONT_POINTS", font, sizeof font);
+}
+
+// A control's place in the main window's client area.
+RECT InWindow(const Launcher& app, int id) {
   RECT rc;
-  GetWindowRect(h, &rc);
-  HWND origin = p.container == 0 || p.container == ids::fCentre ? app.Main() : app.Control(p.container);
-  MapWindowPoints(nullptr, origin, reinterpret_cast<POINT*>(&rc), 2);
-  if (p.container == ids::fCentre) {
-    RECT frame;
-    GetWindowRect(app.Control(ids::fCentre), &frame);
-    MapWindowPoints(nullptr, app.Main(), reinterpret_cast<POINT*>(&frame), 2);
-    OffsetRect(&rc, -frame.left, -frame.top);
-  }
+  GetWindowRect(app.Control(id), &rc);
+  MapWindowPoints(nullptr, app.Main(), reinterpret_cast<POINT*>(&rc), 2);
   return rc;
 }
 
+// A design place in pixels of the window's client area, at a scale. The
+// frame's controls are placed from its corner; the banner's corner is the
+// window's.
+RECT Designed(const Place& p, e2e::Scale s) {
+  const POINT origin = p.container == ids::fCentre ? POINT{45, 645} : POINT{0, 0};
+  return e2e::ScaledPlace(p.left, p.top, p.width, p.height, s, origin);
+}
+
+Need Needs(const e2e::probe::Control& c);
+
+// The main window keeps its design places in twips where its own captions
+// fit them in the font in use. A caption that does not fit widens its box
+// to its free side (a right-aligned label to the left, a check box or radio
+// button to the right) where that has room; otherwise the whole layout is
+// scaled, client area and all, by the least factors that let the captions
+// fit, some boxes still widened after that. Nothing comes to lie on another.
 TEST(Layout, MainWindowControlsSitAtTheirDesignPlaces) {
   GameFolder game;
   Launcher app(game);
+  std::map<int, e2e::probe::Control> measured;
+  for (const e2e::probe::Control& c : app.Measure())
+    if (c.root == app.Main()) measured[c.id] = c;
+  RECT client;
+  GetClientRect(app.Main(), &client);
+  const e2e::Scale scale = e2e::LayoutScale(app);
+  const bool scaled = client.right != TwipsX(5955) || client.bottom != TwipsY(2535);
+  EXPECT_GE(scale.x, 1.0);
+  EXPECT_GE(scale.y, 1.0);
+  const int tolerance = scaled ? 1 : 0;  // a scaled edge rounds either way
+  int widened = 0;
   for (const Place& p : kMainPlaces) {
     SCOPED_TRACE("control " + std::to_string(p.id));
-    const RECT rc = Relative(app, p);
-    EXPECT_EQ(rc.left, TwipsX(p.left));
-    EXPECT_EQ(rc.top, TwipsY(p.top));
-    EXPECT_EQ(rc.right - rc.left, TwipsX(p.width));
+    const RECT want = Designed(p, scale);
+    const RECT rc = InWindow(app, p.id);
     // A closed drop-down list is as high as its font makes it.
     const bool list = p.id == ids::cboRes || p.id == ids::cboBPP;
-    EXPECT_NEAR(rc.bottom - rc.top, TwipsY(p.height), list ? TwipsY(45) : 0);
+    EXPECT_NEAR(rc.top, want.top, tolerance);
+    EXPECT_NEAR(rc.bottom, want.bottom, list ? TwipsY(45) : tolerance);
+    if (std::abs(rc.left - want.left) <= tolerance && std::abs(rc.right - want.right) <= tolerance) continue;
+    // Widened to its free side, for a caption that did not fit (or only
+    // just: the launcher leaves a check box up to a digit's width more than
+    // the test's measure of what Wine's control needs), and only as far as
+    // the caption needs.
+    ++widened;
+    ASSERT_TRUE(measured.count(p.id));
+    const e2e::probe::Control& c = measured[p.id];
+    const int need = c.text_size.cx + Needs(c).width;
+    const bool rightAligned = lstrcmpiA(c.cls, "Static") == 0 && (c.style & SS_TYPEMASK) == SS_RIGHT;
+    if (rightAligned) {
+      EXPECT_NEAR(rc.right, want.right, tolerance);
+      EXPECT_LT(rc.left, want.left);
+    } else {
+      EXPECT_NEAR(rc.left, want.left, tolerance);
+      EXPECT_GT(rc.right, want.right);
+    }
+    const int slack = c.digit_width + 2;
+    EXPECT_GT(need + slack, want.right - want.left);
+    EXPECT_LE(rc.right - rc.left, need + slack);
   }
+  if (PlainScreen()) {
+    EXPECT_FALSE(scaled);
+    EXPECT_EQ(widened, 0);
+  }
+  // Controls of one container that do not overlap at design do not overlap.
+  for (const Place& a : kMainPlaces)
+    for (const Place& b : kMainPlaces) {
+      RECT both;
+      const RECT ra = InWindow(app, a.id), rb = InWindow(app, b.id);
+      const RECT da = Designed(a, {}), db = Designed(b, {});
+      if (a.id < b.id && a.container == b.container && !IntersectRect(&both, &da, &db)) {
+        EXPECT_FALSE(IntersectRect(&both, &ra, &rb)) << "controls " << a.id << " and " << b.id;
+      }
+    }
 }
 
 TEST(Layout, MainWindowHasItsClientSizeInTheCentreOfTheScreen) {
@@ -80,8 +150,13 @@ TEST(Layout, MainWindowHasItsClientSizeInTheCentreOfTheScreen) {
   Launcher app(game);
   RECT client;
   GetClientRect(app.Main(), &client);
-  EXPECT_EQ(client.right, TwipsX(5955));
-  EXPECT_EQ(client.bottom, TwipsY(2535));
+  // The design size, or more where the captions need it.
+  EXPECT_GE(client.right, TwipsX(5955));
+  EXPECT_GE(client.bottom, TwipsY(2535));
+  if (PlainScreen()) {
+    EXPECT_EQ(client.right, TwipsX(5955));
+    EXPECT_EQ(client.bottom, TwipsY(2535));
+  }
   RECT window;
   GetWindowRect(app.Main(), &window);
   EXPECT_NEAR((window.left + window.right) / 2, GetSystemMetrics(SM_CXSCREEN) / 2, 1);
@@ -90,6 +165,58 @@ TEST(Layout, MainWindowHasItsClientSizeInTheCentreOfTheScreen) {
   const LONG style = GetWindowLongA(app.Main(), GWL_STYLE);
   EXPECT_FALSE(style & WS_THICKFRAME);
   EXPECT_FALSE(style & WS_MAXIMIZEBOX);
+}
+
+
+// What a control's caption needs besides its text: a check box or radio
+// button its box (13 pixels at 96 DPI) and the gap of half a digit and two
+// pixels that Wine's controls leave before the text, a push button its three-dimensional frame
+// and the gap of its focus rectangle on each side, a frame its indent.
+Need Needs(const e2e::probe::Control& c) {
+  const std::string cls = c.cls;
+  const LONG type = c.style & BS_TYPEMASK;
+  if (lstrcmpiA(c.cls, "Static") == 0) return {true, 0, 0};
+  if (lstrcmpiA(c.cls, "Button") != 0) return {false, 0, 0};
+  if (type == BS_GROUPBOX) return {true, 2 * 8, 0};
+  if (type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON)
+    return {true, 2 * (GetSystemMetrics(SM_CXEDGE) + 2), 2 * GetSystemMetrics(SM_CYEDGE)};
+  return {true, 12 * TwipsX(1440) / 96 + 1 + c.digit_width / 2 + 2, 0};
+}
+
+// Every caption of both windows fits its control, measured inside the
+// launcher with the control's own font: on one line within its width, and
+// as high as its font's line. (Under run-at-dpi.sh at 120 and 144 DPI, and
+// with the 9-point message font of current Windows, too.)
+TEST(Layout, EveryCaptionFitsItsControl) {
+  GameFolder game;
+  game.WriteAboutText();
+  Launcher app(game);
+  ASSERT_TRUE(app.OpenAbout(kWait));
+  int measured = 0;
+  for (const e2e::probe::Control& c : app.Measure()) {
+    const Need need = Needs(c);
+    if (!need.caption || !c.text[0]) continue;
+    ++measured;
+    SCOPED_TRACE(std::string(c.cls) + " " + std::to_string(c.id) + " \"" + c.text + "\" in " + c.face + " " +
+                 std::to_string(c.font_height) + ": text " + std::to_string(c.text_size.cx) + " by " +
+                 std::to_string(c.line_height) + ", ideal " + std::to_string(c.ideal.cx) + " by " +
+                 std::to_string(c.ideal.cy) + ", client " + std::to_string(c.client.cx) + " by " +
+                 std::to_string(c.client.cy));
+    EXPECT_LE(c.text_size.cx + need.width, c.client.cx);
+    EXPECT_LE(c.line_height + need.height, c.client.cy);
+    // A check box's or radio button's own measure of what it needs.
+    const LONG type = c.style & BS_TYPEMASK;
+    if (lstrcmpiA(c.cls, "Button") == 0 && type != BS_GROUPBOX && type != BS_PUSHBUTTON &&
+        type != BS_DEFPUSHBUTTON && c.ideal.cx > 0) {
+      EXPECT_LE(c.ideal.cx, c.client.cx);
+    }
+  }
+  // Both windows' captions: 4 buttons, 3 modes, 2 check boxes, the frame,
+  // 2 labels and the banner's 2 in the main window; the About window's
+  // heading and button.
+  EXPECT_EQ(measured, 16);
+  app.Click(ids::Command3);
+  EXPECT_TRUE(app.WaitExit(kWait));
 }
 
 // Tab moves along the controls in reading order; Enter and Space press the
@@ -177,8 +304,22 @@ TEST(Dpi, ScreenIsAtTheDpiTheRunAskedFor) {
   EXPECT_NE(awareness(context(app.Main())), 0) << "DPI_AWARENESS_UNAWARE";
   RECT client;
   GetClientRect(app.Main(), &client);
-  EXPECT_EQ(client.right, MulDiv(5955, atoi(wanted), 1440));
-  EXPECT_EQ(client.bottom, MulDiv(2535, atoi(wanted), 1440));
+  EXPECT_GE(client.right, MulDiv(5955, atoi(wanted), 1440));
+  EXPECT_GE(client.bottom, MulDiv(2535, atoi(wanted), 1440));
+  // A run with another message font: the system has it, and the launcher's
+  // controls are drawn in it.
+  char points[8] = {};
+  if (GetEnvironmentVariableA("GS_EXPECT_MESSAGE_FONT_POINTS", points, sizeof points)) {
+    NONCLIENTMETRICSA ncm{};
+    ncm.cbSize = sizeof ncm;
+    ASSERT_TRUE(SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof ncm, &ncm, 0));
+    const LONG height = -MulDiv(atoi(points), atoi(wanted), 72);
+    EXPECT_EQ(ncm.lfMessageFont.lfHeight, height);
+    for (const e2e::probe::Control& c : app.Measure())
+      if (c.id == ids::chkRem || c.id == ids::Label2) {
+        EXPECT_EQ(c.font_height, height) << c.text;
+      }
+  }
 }
 
 }  // namespace

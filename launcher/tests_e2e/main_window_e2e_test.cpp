@@ -141,11 +141,9 @@ TEST(MainWindow, ControlsAreOfTheirKindWithTheirDesignTexts) {
       {ids::cmdClose, Kind::Push, "Close About Window"},
   };
   GameFolder game;
-  game.Write("Launcher.INI", "[Details]\r\nAbout=readme.txt\r\n");
-  game.Write("readme.txt", "text\r\n");
+  game.WriteAboutText();
   Launcher app(game);
-  app.Click(ids::Command2);
-  ASSERT_TRUE(app.WaitAbout(kWait));
+  ASSERT_TRUE(app.OpenAbout(kWait));
   for (const Case& c : cases) {
     SCOPED_TRACE("control " + std::to_string(c.id));
     HWND h = app.Control(c.id);
@@ -461,21 +459,103 @@ TEST(MainWindow, EveryWayOfClosingSavesTheChoice) {
 // named file in the game's folder, or nothing. A folder, even one named like
 // the game, is not handed to the shell, which would open a window on it.
 TEST(GameStart, StartsNothingWhenTheGameIsNotWhereItIsNamed) {
-  const char* const executables[] = {"Missing\\game.exe", "Bin\\game.exe", "Bin\\", "", "Bin\\Play.exe"};
+  // Names without an extension too: Bin\\game.exe is not there (the decoy
+  // beside the launcher is the one a search would find), Bin\\Play.exe is a
+  // folder, and a name with an extension gets no ".exe" added.
+  const char* const executables[] = {"Missing\\game.exe", "Bin\\game.exe", "Bin\\", "", "Bin\\Play.exe",
+                                     "Bin\\game", "Bin\\Play", "game.old"};
   for (const char* exe : executables) {
     SCOPED_TRACE(exe);
     GameFolder game;
     game.MakeFolder("Bin");
     game.MakeFolder("Bin\\Play.exe");
     game.PutRecorder("game.exe");  // the decoy beside the launcher
+    game.PutRecorder("game.old.exe");
     game.Write("Launcher.INI", "[Details]\r\nExecutable=" + std::string(exe) + "\r\n");
     Launcher app(game);
     app.Click(ids::Command4);
     ASSERT_TRUE(app.WaitExit(kWait));
     EXPECT_EQ(app.ProcessesStarted(), 0);
     EXPECT_TRUE(game.Recorded("game.exe", 1500).empty());
+    EXPECT_TRUE(game.Recorded("game.old.exe", 0).empty());
     EXPECT_EQ(game.Read("Settings.INI"), Settings(0, -1, -1, 0));
   }
+}
+
+// Players' INI files name the game as the system's start would take it,
+// without ".exe": that name with ".exe" starts, from its own folder.
+TEST(GameStart, GameNamedWithoutItsExtensionStartsItsExe) {
+  struct Case {
+    const char* executable;
+    const char* file;  // the game's file, relative to the launcher
+    const char* folder;
+  };
+  const Case cases[] = {{"DemoGame", "DemoGame.exe", ""}, {"Bin\\game", "Bin\\game.exe", "Bin"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.executable);
+    GameFolder game;
+    if (*c.folder) game.MakeFolder(c.folder);
+    game.PutRecorder(c.file);
+    game.Write("Launcher.INI", WithLists({"[Details]", ("Executable=" + std::string(c.executable)).c_str()}));
+    Launcher app(game);
+    app.Click(ids::Command4);
+    ASSERT_TRUE(app.WaitExit(kWait));
+    const auto recorded = game.Recorded(c.file, kWait);
+    ASSERT_EQ(recorded.size(), 3u);
+    EXPECT_EQ(recorded[0], game.Path() + c.file);
+    EXPECT_EQ(Parameters(recorded), "/TYPE0 /WIDTH640 /HEIGHT480 /BPP16 /ADDIT0");
+    EXPECT_EQ(recorded[2] + "\\", game.Path() + (*c.folder ? std::string(c.folder) + "\\" : ""));
+    EXPECT_EQ(app.ProcessesStarted(), 1) << "the game and nothing else";
+    EXPECT_EQ(game.Read("Settings.INI"), Settings(0, 0, 0, 0));
+  }
+}
+
+// The banner's labels have no background of their own: a corner picture
+// larger than its design box shows around their text, and their text over it.
+TEST(MainWindow, HeadingLabelsShowTheCornerPictureAroundTheirText) {
+  const COLORREF picture = RGB(0, 160, 80), banner = RGB(0x20, 0x40, 0x80);
+  GameFolder game;
+  // Wider than the heading's text, down to the details line's text.
+  const int w = e2e::TwipsX(4500), h = e2e::TwipsY(510);
+  game.Write("Launcher.INI", "[Details]\r\nIcon=wide.bmp\r\nBanner Colour=&H00804020\r\n");
+  game.Write("wide.bmp", e2e::SolidBitmap(w, h, picture));
+  Launcher app(game);
+  const RECT image = app.PlaceInParent(app.Control(ids::imgCorner));
+  ASSERT_EQ(image.right - image.left, w);
+  ASSERT_EQ(image.bottom - image.top, h);
+  for (int id : {ids::lblProgName, ids::lblDetails}) {
+    SCOPED_TRACE("label " + std::to_string(id));
+    HWND label = app.Control(id);
+    const RECT place = app.PlaceInParent(label);
+    const Launcher::Picture shown = app.Pixels(label);
+    ASSERT_GT(shown.width, 0);
+    int overPicture = 0, overBanner = 0, bannerOverPicture = 0, pictureOverBanner = 0, text = 0;
+    for (int y = 0; y < shown.height; ++y)
+      for (int x = 0; x < shown.width; ++x) {
+        const POINT onBanner{place.left + x, place.top + y};
+        const bool inPicture = PtInRect(&image, onBanner) != 0;
+        const COLORREF c = shown.At(x, y);
+        if (inPicture && c == picture) ++overPicture;
+        if (!inPicture && c == banner) ++overBanner;
+        if (inPicture && c == banner) ++bannerOverPicture;
+        if (!inPicture && c == picture) ++pictureOverBanner;
+        if (inPicture && GetRValue(c) > 200 && GetGValue(c) > 200 && GetBValue(c) > 200) ++text;
+      }
+    EXPECT_GT(overPicture, 0) << "the picture beneath the label";
+    EXPECT_EQ(bannerOverPicture, 0) << "the label's own background over the picture";
+    EXPECT_GT(text, 0) << "white text over the picture";
+    EXPECT_GT(overBanner, 0) << "the banner beyond the picture";
+    EXPECT_EQ(pictureOverBanner, 0);
+  }
+  app.Click(ids::Command3);
+  EXPECT_TRUE(app.WaitExit(kWait));
+}
+
+// A bitmap's pixels said to start past the file's end.
+std::string PixelsPastTheEnd(std::string bitmap) {
+  const DWORD at = static_cast<DWORD>(bitmap.size() + 1);
+  bitmap.replace(10, 4, reinterpret_cast<const char*>(&at), 4);
+  return bitmap;
 }
 
 TEST(MainWindow, CornerPictureShowsAtItsOwnSize) {
@@ -486,6 +566,8 @@ TEST(MainWindow, CornerPictureShowsAtItsOwnSize) {
     int width, height;  // pixels of the picture
     COLORREF centre;
   };
+  const std::string red = e2e::SolidBitmap(40, 30, RGB(255, 0, 0));
+  const std::string palette = e2e::PaletteBitmap(40, 30, RGB(0, 0, 255));
   const Case cases[] = {
       {"corner.bmp", e2e::SolidBitmap(24, 20, RGB(255, 0, 0)), true, 24, 20, RGB(255, 0, 0)},
       {"corner.ico", e2e::SolidIcon(16, RGB(255, 0, 255)), true, 16, 16, RGB(255, 0, 255)},
@@ -493,6 +575,16 @@ TEST(MainWindow, CornerPictureShowsAtItsOwnSize) {
       {"corner.jpg", e2e::kGreenJpeg8x8, true, 8, 8, RGB(0, 255, 0)},
       {"corner.bmp", "not a picture", false, 0, 0, RGB(128, 128, 128)},
       {"absent.bmp", "", false, 0, 0, RGB(128, 128, 128)},
+      {"corner.bmp", palette, true, 40, 30, RGB(0, 0, 255)},
+      // Bitmaps shorter than their headers say leave the corner empty: cut in
+      // the pixel rows, in the palette, in the bitmap header, after the file
+      // header; and pixels said to start past the end.
+      {"corner.bmp", red.substr(0, red.size() - 100), false, 0, 0, RGB(128, 128, 128)},
+      {"corner.bmp", red.substr(0, red.size() / 2), false, 0, 0, RGB(128, 128, 128)},
+      {"corner.bmp", palette.substr(0, 14 + 40 + 512), false, 0, 0, RGB(128, 128, 128)},
+      {"corner.bmp", red.substr(0, 30), false, 0, 0, RGB(128, 128, 128)},
+      {"corner.bmp", red.substr(0, 14), false, 0, 0, RGB(128, 128, 128)},
+      {"corner.bmp", PixelsPastTheEnd(red), false, 0, 0, RGB(128, 128, 128)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file + (" " + std::to_string(c.bytes.size())));
@@ -502,11 +594,20 @@ TEST(MainWindow, CornerPictureShowsAtItsOwnSize) {
     Launcher app(game);
     HWND img = app.Control(ids::imgCorner);
     const RECT place = app.PlaceInParent(img);
-    EXPECT_EQ(place.left, e2e::TwipsX(60));
-    EXPECT_EQ(place.top, e2e::TwipsY(60));
+    // (where the layout is scaled for the captions, the corner's place is too)
+    const RECT design = e2e::ScaledPlace(60, 60, 525, 465, e2e::LayoutScale(app));
+    EXPECT_EQ(place.left, design.left);
+    EXPECT_EQ(place.top, design.top);
     if (c.shown) {
       EXPECT_EQ(place.right - place.left, c.width);
       EXPECT_EQ(place.bottom - place.top, c.height);
+    } else {
+      // An empty corner keeps its design size and shows the banner alone.
+      EXPECT_EQ(place.right - place.left, design.right - design.left);
+      EXPECT_EQ(place.bottom - place.top, design.bottom - design.top);
+      const Launcher::Picture shown = app.Pixels(img);
+      const size_t banner = static_cast<size_t>(std::count(shown.pixels.begin(), shown.pixels.end(), c.centre));
+      EXPECT_EQ(banner, shown.pixels.size()) << "pixels of another colour in the empty corner";
     }
     const COLORREF centre = app.Pixel(img, (place.right - place.left) / 2, (place.bottom - place.top) / 2);
     // JPEG is lossy: allow a little around the pure colour.

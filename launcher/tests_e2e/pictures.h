@@ -8,30 +8,49 @@
 
 namespace e2e {
 
-// A bottom-up 24-bit BMP file of one colour.
-inline std::string SolidBitmap(int width, int height, COLORREF colour) {
-  const int stride = (width * 3 + 3) & ~3;
+// A bottom-up BMP file: its headers, the palette, then height copies of row
+// (padded to whole 32-bit words).
+inline std::string BitmapFile(int width, int height, WORD bitCount, const std::string& palette,
+                              const std::string& row) {
   BITMAPFILEHEADER file{};
   BITMAPINFOHEADER info{};
   info.biSize = sizeof info;
   info.biWidth = width;
   info.biHeight = height;
   info.biPlanes = 1;
-  info.biBitCount = 24;
-  info.biSizeImage = static_cast<DWORD>(stride * height);
+  info.biBitCount = bitCount;
+  info.biSizeImage = static_cast<DWORD>(row.size() * static_cast<size_t>(height));
   file.bfType = 0x4D42;  // "BM"
-  file.bfOffBits = sizeof file + sizeof info;
+  file.bfOffBits = static_cast<DWORD>(sizeof file + sizeof info + palette.size());
   file.bfSize = file.bfOffBits + info.biSizeImage;
   std::string bytes(reinterpret_cast<const char*>(&file), sizeof file);
   bytes.append(reinterpret_cast<const char*>(&info), sizeof info);
-  std::string row(static_cast<size_t>(stride), '\0');
+  bytes += palette;
+  for (int y = 0; y < height; ++y) bytes += row;
+  return bytes;
+}
+
+// A bottom-up 24-bit BMP file of one colour.
+inline std::string SolidBitmap(int width, int height, COLORREF colour) {
+  std::string row(static_cast<size_t>((width * 3 + 3) & ~3), '\0');
   for (int x = 0; x < width; ++x) {
     row[static_cast<size_t>(x * 3)] = static_cast<char>(GetBValue(colour));
     row[static_cast<size_t>(x * 3 + 1)] = static_cast<char>(GetGValue(colour));
     row[static_cast<size_t>(x * 3 + 2)] = static_cast<char>(GetRValue(colour));
   }
-  for (int y = 0; y < height; ++y) bytes += row;
-  return bytes;
+  return BitmapFile(width, height, 24, "", row);
+}
+
+// A bottom-up 8-bit BMP file with a palette of 256 colours, every pixel
+// showing entry 1, which is colour.
+inline std::string PaletteBitmap(int width, int height, COLORREF colour) {
+  std::string palette(256 * 4, '\0');
+  palette[4] = static_cast<char>(GetBValue(colour));
+  palette[5] = static_cast<char>(GetGValue(colour));
+  palette[6] = static_cast<char>(GetRValue(colour));
+  std::string row(static_cast<size_t>((width + 3) & ~3), '\0');
+  for (int x = 0; x < width; ++x) row[static_cast<size_t>(x)] = '\1';
+  return BitmapFile(width, height, 8, palette, row);
 }
 
 // An icon file with one 32-bit image of one colour, fully opaque.

@@ -1,6 +1,10 @@
 #include "frmMain.h"
 
+#include <algorithm>
+#include <iterator>
 #include <vector>
+
+#include "../logic/fitLayout.h"
 
 #include "controlIds.h"
 #include "frmAbout.h"
@@ -34,12 +38,12 @@ constexpr TwipsRect kFrame{45, 645, 5865, 1395};
 // window modes. The frame comes last: it lies beneath the controls it frames.
 const ControlDesign kControls[] = {
     {MainControl::picTop, ids::picTop, Container::Window, kBannerClass, "", 0, {0, 0, 5955, 600}, Font::Default},
-    {MainControl::imgCorner, ids::imgCorner, Container::Banner, kPictureClass, "", 0, {60, 60, 525, 465},
-     Font::Default},
-    {MainControl::lblProgName, ids::lblProgName, Container::Banner, "STATIC", "Ziv Program", SS_LEFT | SS_NOPREFIX,
-     {615, 15, 5190, 360}, Font::Heading},
-    {MainControl::lblDetails, ids::lblDetails, Container::Banner, "STATIC", "Ziv Program", SS_LEFT | SS_NOPREFIX,
-     {630, 360, 5190, 360}, Font::Default},
+    {MainControl::imgCorner, ids::imgCorner, Container::Banner, kPictureClass, "", WS_CLIPSIBLINGS,
+     {60, 60, 525, 465}, Font::Default},
+    {MainControl::lblProgName, ids::lblProgName, Container::Banner, "STATIC", "Ziv Program",
+     SS_LEFT | SS_NOPREFIX | WS_CLIPSIBLINGS, {615, 15, 5190, 360}, Font::Heading},
+    {MainControl::lblDetails, ids::lblDetails, Container::Banner, "STATIC", "Ziv Program",
+     SS_LEFT | SS_NOPREFIX | WS_CLIPSIBLINGS, {630, 360, 5190, 360}, Font::Default},
     {MainControl::Option1, ids::Option1, Container::Frame, "BUTTON", "Full Screen Mode",
      BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, {120, 210, 1665, 240}, Font::Default},
     {MainControl::Option2, ids::Option2, Container::Frame, "BUTTON", "Scalable Window Mode", BS_AUTORADIOBUTTON,
@@ -71,6 +75,43 @@ const ControlDesign kControls[] = {
 };
 
 constexpr MainControl kOptions[] = {MainControl::Option1, MainControl::Option2, MainControl::Option3};
+
+// The captions that are the window's own, which the layout makes room for
+// (those from Launcher.INI get the room their boxes have).
+constexpr MainControl kOwnCaptions[] = {MainControl::Option1,  MainControl::Option2,  MainControl::Option3,
+                                        MainControl::Label1,   MainControl::Label2,   MainControl::chkRem,
+                                        MainControl::Command1, MainControl::Command2, MainControl::Command4,
+                                        MainControl::Command3};
+
+// What a control's caption needs in the control's own font, in pixels: a
+// label its text on one line; a check box or radio button its box (13
+// pixels at 96 DPI), a gap of a digit's width (the controls leave half of it
+// and a pixel or two), then its text and two pixels; a push button its text
+// inside its three-dimensional frame and focus rectangle (4 pixels at 96 DPI
+// on each side, 2 above and below).
+fitLayout::Rect CaptionNeed(HWND control, const Twips& t) {
+  const std::string text = WindowText(control);
+  const LONG style = GetWindowLongA(control, GWL_STYLE);
+  char cls[16] = {};
+  GetClassNameA(control, cls, sizeof cls);
+  const bool label = lstrcmpiA(cls, "Static") == 0;
+  HDC dc = GetDC(control);
+  const HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(control, WM_GETFONT, 0, 0)));
+  RECT r{0, 0, 0, 0};
+  DrawTextA(dc, text.c_str(), -1, &r, DT_CALCRECT | DT_SINGLELINE | (label && (style & SS_NOPREFIX) ? DT_NOPREFIX : 0));
+  TEXTMETRICA tm{};
+  GetTextMetricsA(dc, &tm);
+  INT digit = 0;
+  GetCharWidth32A(dc, '0', '0', &digit);
+  SelectObject(dc, old);
+  ReleaseDC(control, dc);
+  const int textWidth = r.right - r.left;
+  if (label) return {0, 0, textWidth, tm.tmHeight};
+  const LONG type = style & BS_TYPEMASK;
+  if (type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON)
+    return {0, 0, textWidth + 2 * MulDiv(4, t.DpiX(), 96), tm.tmHeight + 2 * MulDiv(2, t.DpiY(), 96)};
+  return {0, 0, MulDiv(13, t.DpiX(), 96) + digit + textWidth + 2, tm.tmHeight};
+}
 
 bool IsOption(MainControl c) {
   return c == MainControl::Option1 || c == MainControl::Option2 || c == MainControl::Option3;
@@ -115,7 +156,7 @@ bool frmMain::Open(int showCommand) {
 
   logic_.Form_Load(ModulePath());
 
-  CentreOnScreen(hwnd_, twips_.X(kClient.width), twips_.Y(kClient.height));
+  CentreOnScreen(hwnd_, client_.cx, client_.cy);
   ShowWindow(hwnd_, showCommand);
   UpdateWindow(hwnd_);
   if (HWND first = GetNextDlgTabItem(hwnd_, nullptr, FALSE)) SetFocus(first);
@@ -135,9 +176,13 @@ void frmMain::CreateControls() {
     controls_[static_cast<size_t>(s.control)] =
         CreateChild(parent, twips_, s.cls, s.text, s.style, s.id, place, font, origin);
   }
-  // The fixed frame belongs beneath everything it frames.
+  // The fixed frame belongs beneath everything it frames, and the corner
+  // picture beneath the banner's labels, which paint it behind their text.
   SetWindowPos(Control(MainControl::fCentre), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  SetWindowPos(Control(MainControl::imgCorner), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   controls_[static_cast<size_t>(MainControl::frmMain)] = hwnd_;
+
+  FitCaptions();
 
   // Design states: full screen selected, both check boxes checked.
   SetValue(MainControl::Option1, 1);
@@ -145,6 +190,55 @@ void frmMain::CreateControls() {
   SetValue(MainControl::chkRem, Checked);
   // Enter anywhere but on another button launches the game.
   SendMessageA(hwnd_, DM_SETDEFID, ids::Command4, 0);
+}
+
+// The design places, kept where the window's own captions fit them in the
+// font in use; otherwise widened or scaled (fitLayout.h).
+void frmMain::FitCaptions() {
+  using fitLayout::Grow;
+  const POINT frame{twips_.X(kFrame.left), twips_.Y(kFrame.top)};
+  auto pixels = [&](const TwipsRect& r, POINT origin) {
+    const int left = origin.x + twips_.X(r.left), top = origin.y + twips_.Y(r.top);
+    return fitLayout::Rect{left, top, left + twips_.X(r.width), top + twips_.Y(r.height)};
+  };
+  const fitLayout::Rect client = pixels(kClient, {0, 0});
+  const fitLayout::Rect banner = pixels(kControls[0].place, {0, 0});  // picTop, the first control
+  // Controls of the frame stay clear of its border.
+  fitLayout::Rect frameInside = pixels(kFrame, {0, 0});
+  frameInside.left += 2;
+  frameInside.right -= 2;
+  std::vector<fitLayout::Box> boxes;
+  for (const ControlDesign& s : kControls) {
+    fitLayout::Box b;
+    b.place = pixels(s.place, s.container == Container::Frame ? frame : POINT{0, 0});
+    b.group = static_cast<int>(s.container);
+    b.bounds = s.container == Container::Frame ? frameInside : s.container == Container::Banner ? banner : client;
+    if (std::find(std::begin(kOwnCaptions), std::end(kOwnCaptions), s.control) != std::end(kOwnCaptions)) {
+      const fitLayout::Rect need = CaptionNeed(Control(s.control), twips_);
+      b.needWidth = need.Width();
+      b.needHeight = need.Height();
+      // Push buttons stand in a row, so they widen only with the whole
+      // layout; a right-aligned label stays against the list it names.
+      const bool push = std::string(s.cls) == "BUTTON" && (s.style & BS_TYPEMASK) == BS_PUSHBUTTON;
+      const bool right = std::string(s.cls) == "STATIC" && (s.style & SS_TYPEMASK) == SS_RIGHT;
+      b.grow = push ? Grow::None : right ? Grow::Leftward : Grow::Rightward;
+    }
+    boxes.push_back(b);
+  }
+  const fitLayout::Fitted fitted = fitLayout::Fit(boxes, client);
+  client_ = SIZE{fitted.client.Width(), fitted.client.Height()};
+  for (size_t i = 0; i < boxes.size(); ++i) {
+    if (fitted.places[i] == boxes[i].place) continue;
+    const ControlDesign& s = kControls[i];
+    fitLayout::Rect r = fitted.places[i];
+    if (s.container == Container::Banner) {  // placed inside the banner
+      const fitLayout::Rect& b = fitted.places[0];
+      r = {r.left - b.left, r.top - b.top, r.right - b.left, r.bottom - b.top};
+    }
+    // A drop-down list keeps the height of its open list.
+    const bool list = s.control == MainControl::cboRes || s.control == MainControl::cboBPP;
+    MoveWindow(Control(s.control), r.left, r.top, r.Width(), list ? r.Height() * 8 : r.Height(), FALSE);
+  }
 }
 
 void frmMain::SetCaption(MainControl c, const std::string& text) {

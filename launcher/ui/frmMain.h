@@ -42,6 +42,7 @@ class frmMain final : public MainWindow {
   friend LRESULT CALLBACK DialogThunk(HWND, UINT, WPARAM, LPARAM);
   LRESULT Handle(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
   void CreateControls();
+  void FitCaptions();
   void OnCommand(int id, int code);
   void UpdateRadioTabStop();
   void End();
@@ -50,6 +51,7 @@ class frmMain final : public MainWindow {
   HINSTANCE instance_;
   HWND hwnd_ = nullptr;
   Twips twips_;
+  SIZE client_{};  // the client area as laid out
   HFONT defaultFont_ = nullptr;
   HFONT headingFont_ = nullptr;
   std::array<HWND, static_cast<size_t>(MainControl::Command3) + 1> controls_{};

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "../logic/pictureFile.h"
 #include "resource.h"
 
 namespace launcher::ui {
@@ -73,6 +74,31 @@ struct Banner {
 
 Banner* BannerOf(HWND hwnd) { return DataOf<Banner>(hwnd); }
 
+void PaintPicture(HWND picture, HDC dc, POINT origin);
+
+// Paints into a label's device context what lies beneath the label on the
+// strip: the strip's colour, and the parts of its pictures that the label
+// covers. The pictures do not paint beneath the labels (they lie below them
+// and clip their siblings), so every pixel is painted once.
+void PaintBeneath(HWND banner, HWND label, HDC dc) {
+  RECT rc;
+  GetClientRect(label, &rc);
+  FillRect(dc, &rc, BannerOf(banner)->brush);
+  RECT labelOnBanner = rc;
+  MapWindowPoints(label, banner, reinterpret_cast<POINT*>(&labelOnBanner), 2);
+  for (HWND child = GetWindow(banner, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    char cls[32] = {};
+    GetClassNameA(child, cls, sizeof cls);
+    RECT place, overlap;
+    GetWindowRect(child, &place);
+    MapWindowPoints(nullptr, banner, reinterpret_cast<POINT*>(&place), 2);
+    if (lstrcmpA(cls, kPictureClass) != 0 || !IsWindowVisible(child) ||
+        !IntersectRect(&overlap, &place, &labelOnBanner))
+      continue;
+    PaintPicture(child, dc, POINT{place.left - labelOnBanner.left, place.top - labelOnBanner.top});
+  }
+}
+
 LRESULT CALLBACK BannerProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   TrackData<Banner>(hwnd, msg);
   Banner* b = BannerOf(hwnd);
@@ -85,11 +111,12 @@ LRESULT CALLBACK BannerProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     }
     case WM_CTLCOLORSTATIC: {
       // The labels on the strip have no background of their own: white text
-      // on the strip's colour.
+      // over whatever lies beneath them, the strip and the corner picture.
       HDC dc = reinterpret_cast<HDC>(wp);
+      PaintBeneath(hwnd, reinterpret_cast<HWND>(lp), dc);
       SetTextColor(dc, RGB(255, 255, 255));
       SetBkMode(dc, TRANSPARENT);
-      return reinterpret_cast<LRESULT>(b->brush);
+      return reinterpret_cast<LRESULT>(GetStockObject(NULL_BRUSH));
     }
     default:
       break;
@@ -109,29 +136,35 @@ struct Picture {
 
 Picture* PictureOf(HWND hwnd) { return DataOf<Picture>(hwnd); }
 
+// Paints the picture control's area, with its top-left corner at origin of dc.
+void PaintPicture(HWND picture, HDC dc, POINT origin) {
+  RECT rc;
+  GetClientRect(picture, &rc);
+  OffsetRect(&rc, origin.x, origin.y);
+  // A picture with transparent parts (icons, GIFs) shows the strip through.
+  HBRUSH back = CreateSolidBrush(BannerColour(GetParent(picture)));
+  FillRect(dc, &rc, back);
+  DeleteObject(back);
+  const Picture* p = PictureOf(picture);
+  if (IPicture* shown = p ? p->picture : nullptr) {
+    OLE_XSIZE_HIMETRIC w = 0;
+    OLE_YSIZE_HIMETRIC h = 0;
+    shown->get_Width(&w);
+    shown->get_Height(&h);
+    // IPicture's source rectangle runs bottom-up in HIMETRIC units.
+    shown->Render(dc, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, 0, h, w, -h, nullptr);
+  }
+}
+
 LRESULT CALLBACK PictureProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   TrackData<Picture>(hwnd, msg);
-  Picture* p = PictureOf(hwnd);
   switch (msg) {
     case WM_ERASEBKGND:
       return 1;  // WM_PAINT covers the whole control
     case WM_PAINT: {
       PAINTSTRUCT ps;
       HDC dc = BeginPaint(hwnd, &ps);
-      RECT rc;
-      GetClientRect(hwnd, &rc);
-      // A picture with transparent parts (icons, GIFs) shows the strip through.
-      HBRUSH back = CreateSolidBrush(BannerColour(GetParent(hwnd)));
-      FillRect(dc, &rc, back);
-      DeleteObject(back);
-      if (p->picture) {
-        OLE_XSIZE_HIMETRIC w = 0;
-        OLE_YSIZE_HIMETRIC h = 0;
-        p->picture->get_Width(&w);
-        p->picture->get_Height(&h);
-        // IPicture's source rectangle runs bottom-up in HIMETRIC units.
-        p->picture->Render(dc, 0, 0, rc.right, rc.bottom, 0, h, w, -h, nullptr);
-      }
+      PaintPicture(hwnd, dc, POINT{0, 0});
       EndPaint(hwnd, &ps);
       return 0;
     }
@@ -141,7 +174,8 @@ LRESULT CALLBACK PictureProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   return DefWindowProcA(hwnd, msg, wp, lp);
 }
 
-// Reads a whole file into movable global memory, as a stream for the loader.
+// Reads a whole file into movable global memory, as a stream for the loader;
+// null when the file cannot be read or is a bitmap cut short.
 IStream* FileStream(const std::string& path, LONG* size) {
   HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -153,8 +187,10 @@ IStream* FileStream(const std::string& path, LONG* size) {
     HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE, static_cast<SIZE_T>(length.QuadPart));
     void* data = mem ? GlobalLock(mem) : nullptr;
     DWORD read = 0;
+    // A bitmap shorter than its headers say would be read past its end.
     const bool ok = data && ReadFile(file, data, static_cast<DWORD>(length.QuadPart), &read, nullptr) &&
-                    read == static_cast<DWORD>(length.QuadPart);
+                    read == static_cast<DWORD>(length.QuadPart) &&
+                    pictureFile::BitmapFitsFile(static_cast<const unsigned char*>(data), read);
     if (data) GlobalUnlock(mem);
     if (ok && SUCCEEDED(CreateStreamOnHGlobal(mem, TRUE, &stream))) {
       *size = static_cast<LONG>(length.QuadPart);
@@ -232,7 +268,8 @@ bool LoadPictureFile(HWND picture, const std::string& path) {
   // HIMETRIC is 1/100 mm: 2540 to the inch.
   SetWindowPos(picture, nullptr, 0, 0, MulDiv(w, t.DpiX(), 2540), MulDiv(h, t.DpiY(), 2540),
                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-  InvalidateRect(picture, nullptr, TRUE);
+  // The labels over the picture paint it too.
+  RedrawWindow(GetParent(picture), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
   return true;
 }
 

@@ -50,7 +50,9 @@ HFONT CreateDefaultFont();
 void RegisterCommonClasses(HINSTANCE instance);
 
 // picTop: a plain strip in a background colour (design: red, green and blue
-// 128) that holds labels drawn in white without a background of their own.
+// 128) that holds labels drawn in white without a background of their own:
+// the strip and its pictures show around their text. Its pictures lie below
+// its labels and clip their siblings (WS_CLIPSIBLINGS).
 constexpr const char* kBannerClass = "LauncherBanner";
 // Sets the strip's background colour (a COLORREF) and repaints it.
 void SetBannerColour(HWND banner, COLORREF colour);
@@ -62,7 +64,7 @@ COLORREF BannerColour(HWND banner);
 constexpr const char* kPictureClass = "LauncherPicture";
 // Loads the file into the picture control; on success the control takes the
 // picture's own size. False, and the control left empty, when the file is
-// missing or not a picture.
+// missing or not a picture, or is a bitmap shorter than its own headers say.
 bool LoadPictureFile(HWND picture, const std::string& path);
 
 // Registers a top-level window class run by the dialog manager (a dialog's

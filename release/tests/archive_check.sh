@@ -16,29 +16,21 @@ set -uo pipefail
 build=$1 source=$2 name=$3 version=$4 product=$5
 objdump=${OBJDUMP:-i686-w64-mingw32-objdump}
 addr2line=${ADDR2LINE:-i686-w64-mingw32-addr2line}
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-status=0
-fail() { echo "FAIL $*"; status=1; }
-ok() { echo "ok   $*"; }
-
-(cd "$build" && cpack -C Release --config CPackConfig.cmake -B "$tmp/package" >"$tmp/cpack.log" 2>&1) ||
-  { cat "$tmp/cpack.log"; echo "FAIL cpack"; exit 1; }
-archive=$tmp/package/$name-$version-win32.zip
-[ -f "$archive" ] || { echo "FAIL no $name-$version-win32.zip"; ls "$tmp/package"; exit 1; }
-(cd "$tmp" && unzip -q "$archive")
-tree=$tmp/$name-$version-win32
+. "$(dirname "$0")/unpack_archive.sh"
 
 expected="README.txt
 include/pellam.h
 include/vornex.h
 launcher.exe
+lib/cmake/$name/${name}Config.cmake
+lib/cmake/$name/${name}ConfigVersion.cmake
 lib/libpellam.dll.a
 lib/libvornex.dll.a
 lib/pellam.def
 lib/pellam.lib
 lib/vornex.def
 lib/vornex.lib
+lib/pkgconfig/$name.pc
 pellam.dll
 pellam.dll.debug
 sample/About.txt

@@ -184,7 +184,7 @@ int main(int argc, char** argv) {
             {"SetRenderState(ZBuffer-locked)", D3DRENDERSTATE_FOGENABLE}};
         for (auto [name, renderState] : renderStates) {
             bool lock = std::strcmp(name, "SetRenderState(ZBuffer-locked)") == 0;
-            if (lock) library.Bind<void(__stdcall*)()>("_LockZBuffer@0")();
+            if (lock) library.Bind(HOST_EXPORT(LockZBuffer))();
             Compare(
                 name,
                 [&, renderState = renderState](const void* entry, int n) {
@@ -192,7 +192,7 @@ int main(int argc, char** argv) {
                 },
                 reinterpret_cast<const void*>(setRenderState), floorRenderState, interceptRenderState, calls,
                 rounds);
-            if (lock) library.Bind<void(__stdcall*)()>("_UnlockZBuffer@0")();
+            if (lock) library.Bind(HOST_EXPORT(UnlockZBuffer))();
         }
         Compare(
             "SetTextureStageState", [&](const void* entry, int n) { StageStates(entry, device, n); },

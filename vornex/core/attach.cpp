@@ -1,5 +1,7 @@
 #include "core/attach.h"
 
+#include <cstring>
+
 #include "core/interceptors.h"
 #include "core/slot_write.h"
 
@@ -17,6 +19,7 @@ constexpr int kTableSlot[kSlotCount] = {5, 6, 14, 20, 32, 37, 6};
 static_assert(sizeof(SavedEntryPoints) == kSlotCount * sizeof(void*), "one saved entry point per slot, in Slot order");
 
 void*& Saved(Slot slot) { return reinterpret_cast<void**>(&state.saved)[slot]; }
+void* Entry(const SavedEntryPoints& saved, Slot slot) { return reinterpret_cast<void* const*>(&saved)[slot]; }
 
 // The slot in the method table that the object has now. Wine, for one, gives
 // devices one of two tables, so the table is always read from the object.
@@ -112,7 +115,71 @@ bool InstallInterceptors() {
     return true;
 }
 
+// What SetSystemProperties changes before it knows whether the attachment
+// holds, as the call found it. The stored objects need no copy: while
+// detached they are always null.
+struct BeforeAttachment {
+    D3DDEVICEDESC7 deviceDesc;
+    SavedEntryPoints saved;
+    StrandedSlot stranded[kSlotCount][kStrandedTables];
+};
+
+BeforeAttachment Remember() {
+    BeforeAttachment before;
+    before.deviceDesc = state.deviceDesc;
+    before.saved = state.saved;
+    std::memcpy(before.stranded, state.stranded, sizeof before.stranded);
+    return before;
+}
+
+bool Remembered(const StrandedSlot (&list)[kStrandedTables], void** address) {
+    for (const StrandedSlot& entry : list)
+        if (entry.address == address) return true;
+    return false;
+}
+
+// Undoes a SetSystemProperties that failed at any step after storing the
+// objects: the interceptors withdrawn, nothing stored, the cached device
+// description and the remembered chains as the call found them, so that
+// every export answers as it did before the call. Withdrawing re-strands a
+// slot that sits in another program's chain at the end of its list, which
+// would change the method that the chains forward to; the list is put back
+// as it was, unless a slot could not be given back (its page would not
+// become writable again) and has to be remembered anew.
+void AbandonAttachment(const BeforeAttachment& before) {
+    WithdrawInterceptors();
+    for (int i = 0; i < kSlotCount; ++i) {
+        Slot slot = static_cast<Slot>(i);
+        bool strandedAnew = false;
+        for (int n = 0; n < StrandedCount(slot); ++n)
+            strandedAnew = strandedAnew || !Remembered(before.stranded[slot], state.stranded[slot][n].address);
+        if (strandedAnew) continue;
+        std::memcpy(state.stranded[slot], before.stranded[slot], sizeof state.stranded[slot]);
+        Saved(slot) = Entry(before.saved, slot);
+    }
+    state.direct3D = nullptr;
+    state.device = nullptr;
+    state.directDraw = nullptr;
+    state.hostValue4 = 0;
+    state.hostValue5 = 0;
+    state.savedRenderTarget = nullptr;
+    state.deviceDesc = before.deviceDesc;
+}
+
 }  // namespace
+
+void GiveBackSlotsAtUnload() {
+    WithdrawInterceptors();
+    for (int i = 0; i < kSlotCount; ++i) {
+        Slot slot = static_cast<Slot>(i);
+        for (int n = StrandedCount(slot) - 1; n >= 0; --n) {
+            const StrandedSlot& stranded = state.stranded[slot][n];
+            if (*stranded.address == InterceptorFor(slot) && WriteSlot(stranded.address, stranded.original))
+                RemoveStranded(slot, n);
+        }
+    }
+}
+
 }  // namespace vx
 
 using vx::state;
@@ -122,28 +189,35 @@ VX_EXPORT int32_t SetSystemProperties(dx::IDirect3D7* direct3D, dx::IDirect3DDev
     if (state.attached) return 0;
     if (!direct3D || !device || !directDraw || !hostValue4 || !hostValue5) return 0;
 
+    const vx::BeforeAttachment before = vx::Remember();
     state.direct3D = direct3D;
     state.device = device;
     state.directDraw = directDraw;
     state.hostValue4 = hostValue4;
     state.hostValue5 = hostValue5;
 
-    if (!vx::InstallInterceptors()) return dx::E_FAIL;
+    if (!vx::InstallInterceptors()) {
+        vx::AbandonAttachment(before);
+        return dx::E_FAIL;
+    }
 
     vx::InitDeviceDesc(state.deviceDesc);
     dx::HRESULT hr = device->GetCaps(&state.deviceDesc);
     if (hr < 0) {
-        vx::WithdrawInterceptors();
+        vx::AbandonAttachment(before);
         return hr;
     }
-    hr = device->GetRenderTarget(&state.savedRenderTarget);
-    if (hr < 0) {
-        state.savedRenderTarget = nullptr;
-        vx::WithdrawInterceptors();
-        return hr;
+    // A render target that the device reports but does not hand out is no
+    // render target: RestoreRenderTarget and the render-texture request would
+    // follow a null pointer.
+    dx::IDirectDrawSurface7* target = nullptr;
+    hr = device->GetRenderTarget(&target);
+    if (hr < 0 || !target) {
+        vx::AbandonAttachment(before);
+        return hr < 0 ? hr : dx::DDERR_INVALIDOBJECT;
     }
+    state.savedRenderTarget = target;
     state.attached = 1;
-    vx::UpdateInterceptionGate();
     return 0;
 }
 
@@ -167,7 +241,6 @@ VX_EXPORT int32_t RemoveSystemProperties() {
     state.hostValue4 = 0;
     state.hostValue5 = 0;
     state.attached = 0;
-    vx::UpdateInterceptionGate();
     return 1;
 }
 

@@ -7,11 +7,13 @@
 // Stores the runtime's objects, installs the seven interceptors, caches the
 // device's capabilities and keeps a reference to its render target.
 // 0 on success and on refusal (already attached, or a zero argument); the
-// failing HRESULT when GetCaps or GetRenderTarget fails, in which case the
-// interceptors are withdrawn again and the library stays detached. E_FAIL,
-// with no slot patched, when a method-table page cannot be made writable or
+// failing HRESULT when GetCaps or GetRenderTarget fails, and
+// DDERR_INVALIDOBJECT when GetRenderTarget reports success without handing
+// out a surface. E_FAIL when a method-table page cannot be made writable or
 // too many tables already carry interceptors left in other programs' hook
-// chains (see attach.cpp).
+// chains (see attach.cpp). A failed attachment leaves the library as the
+// call found it: no slot patched, no object or reference kept, the cached
+// device description unchanged, every export answering as detached.
 VX_EXPORT int32_t SetSystemProperties(dx::IDirect3D7* direct3D, dx::IDirect3DDevice7* device,
                                       dx::IDirectDraw7* directDraw, uint32_t hostValue4, uint32_t hostValue5);
 
@@ -21,3 +23,16 @@ VX_EXPORT int32_t RemoveSystemProperties();
 
 // The library's last-error value; no operation changes it, so always 0.
 VX_EXPORT int32_t MyLastError();
+
+namespace vx {
+
+// For an unload of the library by FreeLibrary, when the slots are about to
+// lead into unmapped code: every slot that holds an interceptor gets back the
+// method it held before, as at detachment (a slot another program hooked
+// after us stays in that program's chain), and so does a stranded slot whose
+// chain has been unhooked back to our interceptor. A hook of another program
+// that still leads into an interceptor cannot be mended. Nothing else is
+// undone: the saved render target keeps its reference (see dll_main.cpp).
+void GiveBackSlotsAtUnload();
+
+}  // namespace vx

@@ -8,13 +8,20 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "core/commands.h"
 #include "core/device_control.h"
 #include "core/interceptors.h"
 #include "core/slot_write.h"
+#include "state/caps.h"
+#include "state/render_state.h"
+#include "surfaces/render_target.h"
 #include "testing/attached_double.h"
+#include "testing/empty_handout.h"
 
 namespace {
 
@@ -198,13 +205,13 @@ TEST_F(Attachment, AZeroArgumentIsRefusedWithNothingChanged) {
         // Leftovers of an earlier attachment that a refusal must not touch.
         std::memset(&state.deviceDesc, 0xAB, sizeof state.deviceDesc);
         state.lockZBuffer = 1;
-        vx::LibraryState before;
-        std::memcpy(&before, &state, sizeof before);
+        unsigned char before[sizeof state];  // the state's bytes
+        std::memcpy(before, &state, sizeof before);
         dx->log.Clear();
         EXPECT_EQ(SetSystemProperties(c.direct3D ? direct3D() : nullptr, c.device ? device() : nullptr,
                                       c.directDraw ? directDraw() : nullptr, c.value4, c.value5),
                   0);
-        EXPECT_EQ(std::memcmp(&before, &state, sizeof before), 0) << "library state changed";
+        EXPECT_EQ(std::memcmp(before, &state, sizeof before), 0) << "library state changed";
         EXPECT_TRUE(dx->log.All().empty()) << "a refused attachment called DirectX";
         ExpectOwnTables();
         EXPECT_EQ(RemoveSystemProperties(), 0);
@@ -371,11 +378,11 @@ TEST_F(Attachment, ASecondAttachIsRefusedAndChangesNoSlot) {
     auto otherDevice = other.device->table();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        vx::LibraryState before;
-        std::memcpy(&before, &state, sizeof before);
+        unsigned char before[sizeof state];  // the state's bytes
+        std::memcpy(before, &state, sizeof before);
         dx->log.Clear();
         EXPECT_EQ(SetSystemProperties(c.direct3D, c.device, c.directDraw, c.value, c.value), 0);
-        EXPECT_EQ(std::memcmp(&before, &state, sizeof before), 0) << "library state changed";
+        EXPECT_EQ(std::memcmp(before, &state, sizeof before), 0) << "library state changed";
         EXPECT_TRUE(dx->log.All().empty());
         EXPECT_TRUE(other.log.All().empty());
         ExpectAttachedTo(*dx);
@@ -760,6 +767,7 @@ TEST_F(Attachment, WhenNoMoreStrandedTablesCanBeKeptANewTableIsRefused) {
     const auto freshDevice = fresh.device->table();
     EXPECT_EQ(attach(fresh), E_FAIL);
     EXPECT_EQ(state.attached, 0u);
+    EXPECT_EQ(state.device, nullptr) << "a refused table's device stored";
     EXPECT_EQ(std::memcmp(&fresh.device->table(), &freshDevice, sizeof freshDevice), 0) << "a slot was patched";
     EXPECT_EQ(RemoveSystemProperties(), 0);
 
@@ -836,6 +844,121 @@ TEST_F(Attachment, ReattachingToAnyStrandedTableKeepsEveryOtherOneRemembered) {
         for (auto& d : tables)
             for (const std::string& leak : d->Leaks()) ADD_FAILURE() << leak;
     }
+}
+
+// ---------------------------------------------------------------- what a failed attachment leaves
+
+// Whichever step fails, the library is left exactly as the call found it,
+// leftovers of earlier calls included: nothing stored, no reference kept, the
+// tables and the chains remembered from earlier detachments (two, in their
+// order) untouched, and the exports answer as detached without a DirectX
+// call: a device command or RestoreRenderTarget reaching the device would
+// act on objects the host believes the library never took.
+TEST_F(Attachment, AFailedAttachmentLeavesTheLibraryAsItFoundIt) {
+    using HookOnFirst = ForeignHookOf<4>;
+    using HookOnSecond = ForeignHookOf<5>;
+    ASSERT_EQ(Attach(), 0);
+    HookOnFirst first;
+    first.Install(dx->device->table(), dx->directDraw->table());
+    ASSERT_EQ(RemoveSystemProperties(), 1);
+    Dx7Double second;
+    ASSERT_EQ(SetSystemProperties(second.direct3D->iface(), second.device->iface(), second.directDraw->iface(), 1, 1),
+              0);
+    HookOnSecond other;
+    other.Install(second.device->table(), second.directDraw->table());
+    ASSERT_EQ(RemoveSystemProperties(), 1);
+    LockZBuffer();
+    SetBumpInfo(0.5f, 0, 0, 0.5f, 1, 0, 1);
+    std::memset(&state.deviceDesc, 0xAB, sizeof state.deviceDesc);
+
+    struct Case {
+        const char* step;
+        std::function<std::shared_ptr<void>()> arrange;  // what stays in force for the attempt
+        HRESULT result;
+    };
+    const Case cases[] = {
+        {"GetCaps fails", [&] { dx->device->Fail("GetCaps", DDERR_INVALIDPARAMS); return nullptr; },
+         DDERR_INVALIDPARAMS},
+        {"GetRenderTarget fails", [&] { dx->device->Fail("GetRenderTarget", DDERR_NOTFOUND); return nullptr; },
+         DDERR_NOTFOUND},
+        {"GetRenderTarget reports success and hands out nothing",
+         [&] {
+             return std::make_shared<vx::testing::SlotReplaced<decltype(IDirect3DDevice7Vtbl::GetRenderTarget)>>(
+                 dx->device->table().GetRenderTarget, &vx::testing::NoRenderTargetButSuccess);
+         },
+         DDERR_INVALIDOBJECT},
+        {"a page that cannot be made writable",
+         [&] {
+             return std::make_shared<RefusedPage>(&Slot(kSlots[vx::kSlotBeginScene]),
+                                                  vx::InterceptorFor(vx::kSlotBeginScene));
+         },
+         E_FAIL},
+    };
+    const auto deviceTable = dx->device->table();
+    const auto directDrawTable = dx->directDraw->table();
+    const uint32_t targetRefs = dx->renderTarget->refs();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.step);
+        vx::LibraryState before;
+        std::memcpy(&before, &state, sizeof before);
+        {
+            std::shared_ptr<void> inForce = c.arrange();
+            EXPECT_EQ(Attach(), c.result);
+        }
+        EXPECT_EQ(std::memcmp(&before, &state, sizeof before), 0) << "library state changed";
+        EXPECT_EQ(std::memcmp(&dx->device->table(), &deviceTable, sizeof deviceTable), 0) << "device table changed";
+        EXPECT_EQ(std::memcmp(&dx->directDraw->table(), &directDrawTable, sizeof directDrawTable), 0)
+            << "DirectDraw table changed";
+        EXPECT_EQ(dx->renderTarget->refs(), targetRefs) << "a reference kept";
+
+        const struct {
+            const char* name;
+            std::function<int32_t()> call;
+            int32_t detached;
+        } exports[] = {
+            {"SetRenderState", [] { return SetRenderState(D3DRENDERSTATE_FOGCOLOR, 1); }, vx::kNoDevice},
+            {"DisableZBuffer", [] { return DisableZBuffer(); }, vx::kNoDevice},
+            {"GetSrcBlendMode", [] { return GetSrcBlendMode(); }, vx::kNoDevice},
+            {"SupportsBumpMapping", [] { return SupportsBumpMapping(); }, -1},
+            {"GetStencilBitDepth", [] { return GetStencilBitDepth(); }, -1},
+            {"GetRenderTarget", [] { return GetRenderTarget() == nullptr ? 0 : 1; }, 0},
+            {"RestoreRenderTarget", [] { return RestoreRenderTarget(); }, vx::kNoDevice},
+            {"RemoveSystemProperties", [] { return RemoveSystemProperties(); }, 0},
+        };
+        dx->log.Clear();
+        for (const auto& e : exports) EXPECT_EQ(e.call(), e.detached) << e.name;
+        EXPECT_TRUE(dx->log.All().empty()) << "a detached export called DirectX";
+    }
+
+    // The chains as they were: once each program unhooks, attaching tidies
+    // its table up.
+    first.Remove(dx->device->table(), dx->directDraw->table());
+    ExpectAttachAndDetachAsUsual();
+    other.Remove(second.device->table(), second.directDraw->table());
+    ASSERT_EQ(SetSystemProperties(second.direct3D->iface(), second.device->iface(), second.directDraw->iface(), 1, 1),
+              0);
+    ASSERT_EQ(RemoveSystemProperties(), 1);
+    EXPECT_EQ(std::memcmp(&second.device->table(), &DeviceDouble::OwnTable(), sizeof ownDevice), 0);
+    for (const std::string& leak : second.Leaks()) ADD_FAILURE() << leak;
+}
+
+// A slot that cannot be given back when the attachment fails keeps the
+// interceptor, which then only forwards; it is remembered like a slot left at
+// detachment, so the next attachment saves the method it held before us.
+TEST_F(Attachment, AFailedAttachmentRemembersASlotItCannotGiveBack) {
+    const SlotInfo& renderState = kSlots[vx::kSlotSetRenderState];
+    {
+        RefusedPage page(&Slot(renderState), Own(renderState));
+        dx->device->Fail("GetCaps", E_FAIL);
+        EXPECT_EQ(Attach(), E_FAIL);
+    }
+    EXPECT_EQ(Slot(renderState), vx::InterceptorFor(vx::kSlotSetRenderState));
+    EXPECT_EQ(state.device, nullptr);
+    // Checked before the call: with nothing saved the interceptor has nothing
+    // to forward to.
+    ASSERT_EQ(SavedEntry(vx::kSlotSetRenderState), Own(renderState));
+    ExpectOneInterceptorOnSetRenderState();
+    ExpectAttachAndDetachAsUsual();
 }
 
 // ---------------------------------------------------------------- the fixture others build on

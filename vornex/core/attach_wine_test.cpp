@@ -87,53 +87,7 @@ TEST_F(Attachment, AllSevenSlotsHoldInterceptorsWhileAttachedAndTheirMethodsAfte
 
 TEST_F(Attachment, DeviceAndDirectDrawWorkThroughThePatchedTables) {
     ASSERT_EQ(Attach(*host), 0);
-
-    // A frame as a game renders it: the square is drawn over a cleared target.
-    std::vector<Vertex> square = {
-        {32, 32, 0.5f, 1, 0xFF00FF00}, {96, 32, 0.5f, 1, 0xFF00FF00},
-        {96, 96, 0.5f, 1, 0xFF00FF00}, {32, 96, 0.5f, 1, 0xFF00FF00},
-    };
-    RenderFrame(*host, 0xFFFF0000, square, {0, 1, 2, 0, 2, 3});
-    EXPECT_EQ(host->ReadPixel(host->renderTarget, 64, 64), 0x00FF00u);
-    EXPECT_EQ(host->ReadPixel(host->renderTarget, 200, 200), 0xFF0000u);
-
-    struct StateCase {
-        D3DRENDERSTATETYPE state;
-        DWORD value;
-    } states[] = {
-        {D3DRENDERSTATE_FOGCOLOR, 0x00123456},
-        {D3DRENDERSTATE_ALPHAREF, 0x7F},
-        {D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA},
-        {D3DRENDERSTATE_FOGSTART, 0x3F000000},  // 0.5f as its bit pattern
-    };
-    for (const StateCase& c : states) {
-        SCOPED_TRACE(c.state);
-        ASSERT_EQ(host->device->SetRenderState(c.state, c.value), D3D_OK);
-        DWORD read = 0;
-        ASSERT_EQ(host->device->GetRenderState(c.state, &read), D3D_OK);
-        EXPECT_EQ(read, c.value);
-    }
-
-    ASSERT_EQ(host->device->SetTextureStageState(1, D3DTSS_TEXCOORDINDEX, 1), D3D_OK);
-    DWORD index = 0;
-    ASSERT_EQ(host->device->GetTextureStageState(1, D3DTSS_TEXCOORDINDEX, &index), D3D_OK);
-    EXPECT_EQ(index, 1u);
-
-    D3DMATRIX identity{};
-    identity._11 = identity._22 = identity._33 = identity._44 = 1;
-    D3DMATRIX scale = identity;
-    scale._11 = 2;
-    ASSERT_EQ(host->device->SetTransform(D3DTRANSFORMSTATE_WORLD, &identity), D3D_OK);
-    ASSERT_EQ(host->device->MultiplyTransform(D3DTRANSFORMSTATE_WORLD, &scale), D3D_OK);
-    D3DMATRIX world{};
-    ASSERT_EQ(host->device->GetTransform(D3DTRANSFORMSTATE_WORLD, &world), D3D_OK);
-    EXPECT_EQ(world._11, 2.0f);
-    EXPECT_EQ(world._22, 1.0f);
-
-    // CreateSurface passes DirectDraw's patched slot.
-    IDirectDrawSurface7* texture = host->CreateSurface(DDSCAPS_TEXTURE, 32, 32, host->Color(0, 0, 255));
-    EXPECT_EQ(host->ReadPixel(texture, 3, 3), 0x0000FFu);
-    EXPECT_EQ(texture->Release(), 0u);
+    ExerciseInterceptedMethods(*host);
 }
 
 TEST_F(Attachment, ARefusedAttachmentChangesNothing) {
@@ -242,13 +196,7 @@ struct OverlayOf {
         ++calls;
         return found(device, state, value);
     }
-    static void Write(void** slot, void* value) {
-        DWORD old = 0;
-        ASSERT_TRUE(VirtualProtect(slot, sizeof(void*), PAGE_READWRITE, &old));
-        *slot = value;
-        DWORD ignored = 0;
-        ASSERT_TRUE(VirtualProtect(slot, sizeof(void*), old, &ignored));
-    }
+    static void Write(void** slot, void* value) { WriteTableSlot(slot, value); }
     // Hooks `slot`, remembering what it held.
     static void Hook(void** slot) {
         found = reinterpret_cast<SetRenderStateMethod>(*slot);
@@ -419,26 +367,52 @@ TEST_P(HandmadeTables, ArePatchedAndRestoredWithTheirPageProtectionKept) {
     EXPECT_EQ(made.renderTargetReferences(), 1u);
 }
 
+// Whichever step fails, nothing is patched, stored or kept, and the exports
+// answer as detached without reaching the objects: a hand-made slot that is
+// not implemented (SetRenderTarget, which RestoreRenderTarget would call with
+// a null surface) aborts the program.
 TEST_P(HandmadeTables, AFailedAttachmentWithdrawsTheInterceptorsAndStaysDetached) {
+    const struct {
+        HOST_WORDS_TYPE(DisableZBuffer) function;
+        uint32_t detached;
+    } exports[] = {
+        {HOST_WORDS(DisableZBuffer), 0x88760082},      {HOST_WORDS(GetSrcBlendMode), 0x88760082},
+        {HOST_WORDS(RestoreRenderTarget), 0x88760082}, {HOST_WORDS(GetRenderTarget), 0},
+        {HOST_WORDS(SupportsBumpMapping), 0xFFFFFFFF}, {HOST_WORDS(GetStencilBitDepth), 0xFFFFFFFF},
+        {HOST_WORDS(RemoveSystemProperties), 0},
+    };
     struct Case {
         const char* failing;
-        bool caps;
+        HRESULT caps, renderTarget;
+        bool renderTargetMissing;
         HRESULT result;
-    } cases[] = {{"GetCaps", true, DDERR_GENERIC}, {"GetRenderTarget", false, DDERR_INVALIDOBJECT}};
+    } cases[] = {
+        {"GetCaps", DDERR_GENERIC, D3D_OK, false, DDERR_GENERIC},
+        {"GetRenderTarget", D3D_OK, DDERR_INVALIDOBJECT, false, DDERR_INVALIDOBJECT},
+        {"GetRenderTarget handing out nothing", D3D_OK, D3D_OK, true, DDERR_INVALIDOBJECT},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.failing);
-        made.getCapsResult = c.caps ? c.result : D3D_OK;
-        made.getRenderTargetResult = c.caps ? D3D_OK : c.result;
+        made.getCapsResult = c.caps;
+        made.getRenderTargetResult = c.renderTarget;
+        made.renderTargetMissing = c.renderTargetMissing;
         EXPECT_EQ(Attach(), c.result);
         EXPECT_EQ(SlotValues(slots), originals);
         EXPECT_EQ(PageProtection(made.page()), GetParam());
         EXPECT_EQ(made.renderTargetReferences(), 1u);
-        EXPECT_EQ(Api().RemoveSystemProperties(), 0);
+
+        const auto deviceCalls = made.deviceCalls;
+        const auto directDrawCalls = made.directDrawCalls;
+        for (const auto& e : exports) EXPECT_EQ(Dll().Bind(e.function)(), e.detached) << e.function;
+        EXPECT_EQ(Dll().Bind(HOST_EXPORT(SetRenderState))(D3DRENDERSTATE_ZENABLE, 0), int32_t(0x88760082));
+        EXPECT_EQ(made.deviceCalls, deviceCalls) << "a detached export called the device";
+        EXPECT_EQ(made.directDrawCalls, directDrawCalls) << "a detached export called DirectDraw";
     }
     // Nothing was left behind: the next attachment saves the objects' own
     // methods, so detaching gives exactly those back.
     made.getCapsResult = D3D_OK;
     made.getRenderTargetResult = D3D_OK;
+    made.renderTargetMissing = false;
     ASSERT_EQ(Attach(), 0);
     ASSERT_EQ(Api().RemoveSystemProperties(), 1);
     EXPECT_EQ(SlotValues(slots), originals);

@@ -8,22 +8,22 @@
 using vx::FloatBits;
 using vx::state;
 
-VX_EXPORT void LockZBuffer() { state.lockZBuffer = 1; vx::UpdateInterceptionGate(); }
-VX_EXPORT void UnlockZBuffer() { state.lockZBuffer = 0; vx::UpdateInterceptionGate(); }
-VX_EXPORT void LockZWrites() { state.lockZWrites = 1; vx::UpdateInterceptionGate(); }
-VX_EXPORT void UnlockZWrites() { state.lockZWrites = 0; vx::UpdateInterceptionGate(); }
-VX_EXPORT void LockBlend() { state.lockSrcBlend = state.lockDestBlend = 1; vx::UpdateInterceptionGate(); }
-VX_EXPORT void UnlockBlend() { state.lockSrcBlend = state.lockDestBlend = 0; vx::UpdateInterceptionGate(); }
-VX_EXPORT void LockAlphaBlending() { state.lockAlphaBlending = 1; vx::UpdateInterceptionGate(); }
-VX_EXPORT void UnlockAlphaBlending() { state.lockAlphaBlending = 0; vx::UpdateInterceptionGate(); }
-VX_EXPORT void LockLights() { state.lockLights = 1; vx::UpdateInterceptionGate(); }
-VX_EXPORT void UnlockLights() { state.lockLights = 0; vx::UpdateInterceptionGate(); }
+VX_EXPORT void LockZBuffer() { state.lockZBuffer = 1; }
+VX_EXPORT void UnlockZBuffer() { state.lockZBuffer = 0; }
+VX_EXPORT void LockZWrites() { state.lockZWrites = 1; }
+VX_EXPORT void UnlockZWrites() { state.lockZWrites = 0; }
+VX_EXPORT void LockBlend() { state.lockSrcBlend = 1; state.lockDestBlend = 1; }
+VX_EXPORT void UnlockBlend() { state.lockSrcBlend = 0; state.lockDestBlend = 0; }
+VX_EXPORT void LockAlphaBlending() { state.lockAlphaBlending = 1; }
+VX_EXPORT void UnlockAlphaBlending() { state.lockAlphaBlending = 0; }
+VX_EXPORT void LockLights() { state.lockLights = 1; }
+VX_EXPORT void UnlockLights() { state.lockLights = 0; }
 VX_EXPORT void LockMultiplyTransform() { state.lockMultiplyTransform = 1; }
 VX_EXPORT void UnLockMultiplyTransform() { state.lockMultiplyTransform = 0; }
 
-VX_EXPORT void RenderBlack() { state.renderBlackPending = 1; vx::UpdateInterceptionGate(); }
-VX_EXPORT void EnableRenderBumpTexture() { state.renderBumpTexture = 1; vx::UpdateInterceptionGate(); }
-VX_EXPORT void DisableRenderBumpTexture() { state.renderBumpTexture = 0; vx::UpdateInterceptionGate(); }
+VX_EXPORT void RenderBlack() { state.renderBlackPending = 1; }
+VX_EXPORT void EnableRenderBumpTexture() { state.renderBumpTexture = 1; }
+VX_EXPORT void DisableRenderBumpTexture() { state.renderBumpTexture = 0; }
 VX_EXPORT void UserRenderTexture() { state.renderTextureRequest = 1; }
 VX_EXPORT void UserBumpTexture() { state.bumpTextureRequest = 1; }
 
@@ -56,3 +56,15 @@ VX_EXPORT uint32_t BSPGetTexture(int32_t position) {
 }
 
 VX_EXPORT int32_t GetGCounter() { return state.gCounter; }
+
+void vx::RecordedCreation::InstalledAt(uint32_t& word) {
+    installed_ = true;
+    for (int32_t i = mark_; i < state.recordCount && i < kRecordTableSize; ++i)
+        state.recordTable[i] = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&word));
+}
+
+void vx::RecordedCreation::Forget() {
+    if (state.recordCount <= mark_) return;
+    for (int32_t i = mark_; i < state.recordCount && i < kRecordTableSize; ++i) state.recordTable[i] = 0;
+    state.recordCount = mark_;
+}

@@ -56,10 +56,42 @@ VX_EXPORT void SetBumpInfo(float m00, float m10, float m01, float m11, float lSc
 VX_EXPORT dx::IDirectDrawSurface7* BSPRecord(uint32_t texture);
 VX_EXPORT void BSPStopRecord();
 // Entries of the last recording (at most 32); each is the address at which
-// the creator received its new surface pointer.
+// the creator received its new surface pointer, and for a surface the library
+// creates and installs in a frame record (ConvertToDXTC, LoadDDS) the address
+// of the record's word 12 that holds it.
 VX_EXPORT int32_t BSPCountTextures();
 // Entry `position`, counted from 1; 0 outside 1 to BSPCountTextures().
 VX_EXPORT uint32_t BSPGetTexture(int32_t position);
 
 // A counter nothing advances: always 0.
 VX_EXPORT int32_t GetGCounter();
+
+namespace vx {
+
+// A surface the library creates for a host texture passes the CreateSurface
+// interceptor, which records, while a recording is on, where the creator
+// received the new pointer: for the library a variable of its own, gone once
+// the export returns. Made before such a creation, a RecordedCreation turns
+// what that creation recorded into the address of the frame record's word
+// that ends up holding the surface (where the runtime finds it), or takes it
+// back when the surface is not installed.
+class RecordedCreation {
+public:
+    RecordedCreation() : mark_(state.recordCount) {}
+    ~RecordedCreation() {
+        if (!installed_) Forget();
+    }
+    RecordedCreation(const RecordedCreation&) = delete;
+    RecordedCreation& operator=(const RecordedCreation&) = delete;
+
+    // The surface now lives in `word` of a frame record.
+    void InstalledAt(uint32_t& word);
+
+private:
+    void Forget();
+
+    int32_t mark_;
+    bool installed_ = false;
+};
+
+}  // namespace vx

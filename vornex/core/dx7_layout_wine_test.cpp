@@ -8,7 +8,7 @@
 #include <cstddef>
 
 #include "core/dx7.h"
-#include "dx7_layout.h"
+#include "testing/dx7_layout.h"
 
 namespace vx::testing {
 
@@ -21,7 +21,7 @@ Layout OurLayout() {
 #define VX_CONST(c) VX_LAYOUT_CONST(dx::, c, #c)
 #define VX_GUID(g) VX_LAYOUT_GUID(dx::, g, #g)
     Layout layout;
-#include "dx7_layout_list.h"
+#include "testing/dx7_layout_list.h"
     return layout;
 }
 

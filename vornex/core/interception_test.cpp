@@ -52,11 +52,15 @@ const LockCase kLocks[] = {
 
 // The six lockable states, their neighbours and a few far ones; the states 32
 // and 256 above each (39 = 7 + 32, 393 = 137 + 256, ...), which a lookup that
-// keeps only the low bits of the state number would take for it; and the
-// ends of a 32-entry table.
+// keeps only the low bits of the state number would take for it; the ends of
+// a 32-entry table; and numbers that are negative as signed integers, which
+// a signed bound test would let into the table (0x80000007 and 0x8000001B
+// index the entries of ZENABLE and ALPHABLENDENABLE, 0xFFFFFFFF the word
+// before the table).
 const DWORD kProbeStates[] = {
     6,  7,  8,  13, 14, 15,  18,  19,  20,  21,  26,  27,  28,  136, 137, 138, 139, 0, 255, 0xFFFF,
     39, 46, 51, 52, 59, 169, 263, 270, 275, 276, 283, 393, 31, 32,  105,
+    0x80000007, 0x8000001B, 0xFFFFFFFF,
 };
 
 TEST_F(Interception, EachLockSwallowsExactlyItsStatesAndReportsSuccess) {
@@ -293,6 +297,72 @@ TEST_F(Interception, BumpSetUpComesBeforeThePendingReset) {
     EXPECT_EQ(dx->device->StageState(1, D3DTSS_COLOROP), D3DTOP_DISABLE);
 }
 
+// ---------------------------------------------------------------- a hook that calls back through the table
+
+// Another program's hook, installed in slot 37 before the attachment, so it
+// is the method the interceptor calls. On a D3DTSS_TEXCOORDINDEX call above
+// stage `lowest` it first sets the stage below through the device's table
+// (value + 1), entering the interceptor again, and then forwards its own
+// call: a call on stage 7 with 0 sets every stage s from `lowest` up to
+// 7 - s, the lowest first.
+class Reentry : public Interception {
+protected:
+    static HRESULT VX_STDCALL Hook(IDirect3DDevice7* d, DWORD stage, DWORD type, DWORD value) {
+        if (type == D3DTSS_TEXCOORDINDEX && stage > lowest) d->SetTextureStageState(stage - 1, type, value + 1);
+        return DeviceDouble::OwnTable().SetTextureStageState(d, stage, type, value);
+    }
+    void HookAndAttach(DWORD lowestStage) {
+        lowest = lowestStage;
+        ASSERT_EQ(RemoveSystemProperties(), 1);
+        dx->device->table().SetTextureStageState = Hook;
+        ASSERT_EQ(Attach(), 0);
+        dx->log.Clear();
+    }
+    void TearDown() override {
+        RemoveSystemProperties();
+        dx->device->table().SetTextureStageState = DeviceDouble::OwnTable().SetTextureStageState;
+        Interception::TearDown();
+    }
+    static inline DWORD lowest = 0;
+};
+
+TEST_F(Reentry, EachCallReturnsToItsOwnCallerWithItsValueOnTheDevice) {
+    struct Case {
+        const char* name;
+        DWORD lowest;
+        bool resetPending;
+    };
+    const Case cases[] = {
+        {"stage 6 set from the stage-7 call", 6, false},
+        {"eight calls deep", 0, false},
+        {"a reset pending: the inner call runs it", 6, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HookAndAttach(c.lowest);
+        if (c.resetPending) RenderBlack();
+        int32_t moved = -1;
+        const void* slot = reinterpret_cast<const void*>(dx->device->table().SetTextureStageState);
+        EXPECT_EQ(vx::testing::CallStdcall(slot, {Word(device()), 7, D3DTSS_TEXCOORDINDEX, 0}, &moved), D3D_OK);
+        EXPECT_EQ(moved, 0) << "stack pointer off by " << moved << " bytes";
+
+        std::vector<Args> expected;
+        for (DWORD s = c.lowest; s <= 7; ++s) {
+            expected.push_back({s, D3DTSS_TEXCOORDINDEX, 7 - s});
+            if (c.resetPending && s == c.lowest)
+                for (const Args& a : ResetCalls()) expected.push_back(a);
+        }
+        EXPECT_EQ(StageCalls(), expected);
+        EXPECT_EQ(state.interceptionGate, vx::kGateAttached);
+
+        // Unwound: a plain call afterwards returns as well.
+        dx->log.Clear();
+        EXPECT_EQ(vx::testing::CallStdcall(slot, {Word(device()), 2, D3DTSS_MAGFILTER, D3DTFN_POINT}, &moved), D3D_OK);
+        EXPECT_EQ(moved, 0);
+        EXPECT_EQ(StageCalls(), (std::vector<Args>{{2, D3DTSS_MAGFILTER, D3DTFN_POINT}}));
+    }
+}
+
 // ---------------------------------------------------------------- what the interceptors keep in step
 
 // Each way out of the two interceptors, called as the runtime calls them:
@@ -336,7 +406,9 @@ TEST_F(Interception, EachWayThroughTheInterceptorsReturnsToItsCallerWithTheStack
         EXPECT_EQ(static_cast<HRESULT>(vx::testing::CallStdcall(fn, c.args, &moved)), c.result);
         EXPECT_EQ(moved, 0) << "stack pointer off by " << moved << " bytes";
         EXPECT_EQ(DeviceCalls(method), c.calls);
-        if (c.calls > 0) EXPECT_EQ(dx->log.ArgsOf(method).front(), Args(c.args.begin() + 1, c.args.end()));
+        if (c.calls > 0) {
+            EXPECT_EQ(dx->log.ArgsOf(method).front(), Args(c.args.begin() + 1, c.args.end()));
+        }
         dx->device->Fail(method, D3D_OK, 0);
         UnlockZBuffer(), UnlockBlend(), UnlockLights(), DisableRenderBumpTexture();
     }
@@ -369,6 +441,59 @@ TEST_F(Interception, FlagsSetWhileDetachedActFromTheAttachmentOn) {
     device()->SetTextureStageState(1, D3DTSS_MINFILTER, D3DTFN_POINT);
     EXPECT_EQ(DeviceCalls("SetRenderState"), 1);
     EXPECT_EQ(StageCalls(), (std::vector<Args>{{1, D3DTSS_MINFILTER, D3DTFN_POINT}}));
+}
+
+// The reset clears its request inside the interceptor; a gate left showing
+// it would send every later stage call down the slow path, with results
+// unchanged.
+TEST_F(Interception, OnceTheResetHasRunTheGateSaysAttachedAndNothingPending) {
+    RenderBlack();
+    ASSERT_EQ(state.interceptionGate, vx::kGateAttached | vx::kGateStageFollowUps);
+    device()->SetTextureStageState(4, D3DTSS_MAGFILTER, D3DTFN_LINEAR);
+    ASSERT_EQ(state.renderBlackPending, 0u);
+    EXPECT_EQ(state.interceptionGate, vx::kGateAttached);
+}
+
+// Every field the gate sums up, written the plain way, and the attached flag
+// written around it: the gate follows each write.
+TEST(InterceptionGate, FollowsEveryWriteOfTheFieldsItSumsUp) {
+    struct Case {
+        const char* name;
+        std::function<void(uint32_t)> write;
+        uint32_t attached, detached;  // the gate with the field set
+    };
+    const uint32_t kOnlyAttached = vx::kGateAttached;
+    const uint32_t kLocked = vx::kGateAttached | vx::kGateLocksInForce;
+    const uint32_t kFollowUps = vx::kGateStageFollowUps;
+    const Case cases[] = {
+        {"lockZBuffer", [](uint32_t v) { state.lockZBuffer = v; }, kLocked, 0},
+        {"lockZWrites", [](uint32_t v) { state.lockZWrites = v; }, kLocked, 0},
+        {"lockSrcBlend", [](uint32_t v) { state.lockSrcBlend = v; }, kLocked, 0},
+        {"lockDestBlend", [](uint32_t v) { state.lockDestBlend = v; }, kLocked, 0},
+        {"lockAlphaBlending", [](uint32_t v) { state.lockAlphaBlending = v; }, kLocked, 0},
+        {"lockLights", [](uint32_t v) { state.lockLights = v; }, kLocked, 0},
+        {"lockMultiplyTransform (not in the gate)", [](uint32_t v) { state.lockMultiplyTransform = v; },
+         kOnlyAttached, 0},
+        {"renderBlackPending", [](uint32_t v) { state.renderBlackPending = v; }, kOnlyAttached | kFollowUps,
+         kFollowUps},
+        {"renderBumpTexture", [](uint32_t v) { state.renderBumpTexture = static_cast<uint8_t>(v); },
+         kOnlyAttached | kFollowUps, kFollowUps},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        vx::testing::ResetLibraryState();
+        c.write(1);
+        EXPECT_EQ(state.interceptionGate, c.detached) << "set while detached";
+        state.attached = 1;
+        EXPECT_EQ(state.interceptionGate, c.attached) << "attached with the field set";
+        c.write(0);
+        EXPECT_EQ(state.interceptionGate, kOnlyAttached) << "cleared while attached";
+        c.write(1);
+        EXPECT_EQ(state.interceptionGate, c.attached) << "set while attached";
+        state.attached = 0;
+        EXPECT_EQ(state.interceptionGate, c.detached) << "detached with the field set";
+    }
+    vx::testing::ResetLibraryState();
 }
 
 // ---------------------------------------------------------------- an interceptor left behind

@@ -5,11 +5,13 @@
 // back through its own getters, which no interceptor touches.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "handmade.h"
 #include "hostsim.h"
 #include "testing/stdcall_probe.h"
 
@@ -17,13 +19,8 @@ namespace {
 
 using namespace hostsim;
 
-using FlagFn = void(__stdcall*)();
-using SetBumpInfoFn = void(__stdcall*)(float m00, float m10, float m01, float m11, float lScale, float lOffset,
-                                       uint32_t luminance);
-using RecordFn = IDirectDrawSurface7*(__stdcall*)(uint32_t texture);
-using CountFn = int32_t(__stdcall*)();
-using EntryFn = uint32_t(__stdcall*)(int32_t position);
-using SetStateFn = int32_t(__stdcall*)(uint32_t renderState, uint32_t value);
+// A command without arguments or result, as LockZBuffer is.
+using Command = HOST_EXPORT_TYPE(LockZBuffer);
 
 uint32_t Bits(float value) {
     uint32_t bits;
@@ -51,7 +48,7 @@ protected:
         library.reset();
     }
 
-    void Call(const char* decorated) { library->Bind<FlagFn>(decorated)(); }
+    void Call(const Command& command) { library->Bind(command)(); }
 
     DWORD RenderState(DWORD renderState) {
         DWORD value = 0xDEADBEEF;
@@ -79,8 +76,8 @@ protected:
 // Each lock, the states it shields with two values the device accepts, and a
 // neighbouring state it must leave alone.
 struct LockCase {
-    const char* lock;
-    const char* unlock;
+    Command lock;
+    Command unlock;
     std::vector<DWORD> shielded;
     DWORD before, attempted;
     DWORD neighbour;
@@ -88,20 +85,20 @@ struct LockCase {
 };
 
 const LockCase kLockCases[] = {
-    {"_LockZBuffer@0", "_UnlockZBuffer@0", {D3DRENDERSTATE_ZENABLE}, D3DZB_TRUE, D3DZB_FALSE,
+    {HOST_EXPORT(LockZBuffer), HOST_EXPORT(UnlockZBuffer), {D3DRENDERSTATE_ZENABLE}, D3DZB_TRUE, D3DZB_FALSE,
      D3DRENDERSTATE_ZFUNC, D3DCMP_GREATER},
-    {"_LockZWrites@0", "_UnlockZWrites@0", {D3DRENDERSTATE_ZWRITEENABLE}, TRUE, FALSE, D3DRENDERSTATE_ZENABLE,
-     D3DZB_FALSE},
-    {"_LockBlend@0", "_UnlockBlend@0", {D3DRENDERSTATE_SRCBLEND, D3DRENDERSTATE_DESTBLEND}, D3DBLEND_ONE,
-     D3DBLEND_SRCALPHA, D3DRENDERSTATE_ALPHABLENDENABLE, TRUE},
-    {"_LockAlphaBlending@0", "_UnlockAlphaBlending@0", {D3DRENDERSTATE_ALPHABLENDENABLE}, FALSE, TRUE,
+    {HOST_EXPORT(LockZWrites), HOST_EXPORT(UnlockZWrites), {D3DRENDERSTATE_ZWRITEENABLE}, TRUE, FALSE,
+     D3DRENDERSTATE_ZENABLE, D3DZB_FALSE},
+    {HOST_EXPORT(LockBlend), HOST_EXPORT(UnlockBlend), {D3DRENDERSTATE_SRCBLEND, D3DRENDERSTATE_DESTBLEND},
+     D3DBLEND_ONE, D3DBLEND_SRCALPHA, D3DRENDERSTATE_ALPHABLENDENABLE, TRUE},
+    {HOST_EXPORT(LockAlphaBlending), HOST_EXPORT(UnlockAlphaBlending), {D3DRENDERSTATE_ALPHABLENDENABLE}, FALSE, TRUE,
      D3DRENDERSTATE_SRCBLEND, D3DBLEND_INVSRCALPHA},
-    {"_LockLights@0", "_UnlockLights@0", {D3DRENDERSTATE_LIGHTING}, TRUE, FALSE, D3DRENDERSTATE_AMBIENT,
+    {HOST_EXPORT(LockLights), HOST_EXPORT(UnlockLights), {D3DRENDERSTATE_LIGHTING}, TRUE, FALSE, D3DRENDERSTATE_AMBIENT,
      0xFF336699},
 };
 
 TEST_F(Interception, LocksHoldAgainstTheHostsOwnCallsAndTheLibrarysCommands) {
-    auto setRenderState = library->Bind<SetStateFn>("_SetRenderState@8");
+    auto setRenderState = library->Bind(HOST_EXPORT(SetRenderState));
     for (const LockCase& c : kLockCases) {
         SCOPED_TRACE(c.lock);
         for (DWORD s : c.shielded) ASSERT_EQ(HostSetRenderState(s, c.before), D3D_OK);
@@ -121,6 +118,90 @@ TEST_F(Interception, LocksHoldAgainstTheHostsOwnCallsAndTheLibrarysCommands) {
     }
 }
 
+// State numbers that are negative as signed integers are no lockable states:
+// under every lock, and under all of them at once, each reaches the device's
+// own method with its value, from the host's call of the slot and from the
+// library's SetRenderState. The interceptor's bound test of the table of
+// states below 32 must be unsigned: a signed one takes 0x80000007 and
+// 0x8000001B for the entries of ZENABLE and ALPHABLENDENABLE and reads the
+// word before the table for 0xFFFFFFFF. The hand-made device records every
+// call whatever the number (Wine's own keeps to its states); one shielded
+// state per lock shows the lock in force.
+TEST(InterceptionOfHandmadeObjects, StateNumbersNegativeAsSignedReachTheDeviceUnderEveryLock) {
+    Library library(Library::BesideProgram("vornex.dll"));
+    Vornex vornex(library);
+    Handmade made(PAGE_READONLY);
+    ASSERT_EQ(vornex.SetSystemProperties(made.direct3D(), made.device(), made.directDraw(), 1, 1), 0);
+    auto setRenderState = library.Bind(HOST_WORDS(SetRenderState));
+    // One lock at a time (each case of kLockCases, its first shielded state
+    // showing it in force), then all of them at once.
+    struct Case {
+        std::vector<const LockCase*> locks;
+        DWORD shielded;
+    };
+    std::vector<Case> cases;
+    std::vector<const LockCase*> all;
+    for (const LockCase& lock : kLockCases) {
+        cases.push_back({{&lock}, lock.shielded.back()});
+        all.push_back(&lock);
+    }
+    cases.push_back({all, D3DRENDERSTATE_SRCBLEND});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locks.size() == 1 ? c.locks[0]->lock.Decorated() : "all locks");
+        for (const LockCase* lock : c.locks) library.Bind(lock->lock)();
+        int calls = made.deviceCalls[20];
+        EXPECT_EQ(made.device()->SetRenderState(static_cast<D3DRENDERSTATETYPE>(c.shielded), 1), D3D_OK);
+        EXPECT_EQ(made.deviceCalls[20], calls) << "the lock is not in force";
+        DWORD value = 0x1000;
+        for (DWORD renderState : {0x80000007u, 0x8000001Bu, 0xFFFFFFFFu}) {
+            for (bool host : {true, false}) {
+                SCOPED_TRACE(host ? "the host's call" : "SetRenderState");
+                calls = made.deviceCalls[20];
+                ++value;
+                EXPECT_EQ(host ? made.device()->SetRenderState(static_cast<D3DRENDERSTATETYPE>(renderState), value)
+                               : setRenderState(renderState, value),
+                          D3D_OK);
+                EXPECT_EQ(made.deviceCalls[20], calls + 1) << "state " << Hex(renderState) << " swallowed";
+                EXPECT_EQ(made.lastRenderState, renderState);
+                EXPECT_EQ(made.lastRenderStateValue, value);
+            }
+        }
+        for (const LockCase* lock : c.locks) library.Bind(lock->unlock)();
+    }
+    EXPECT_EQ(vornex.RemoveSystemProperties(), 1);
+}
+
+// While a lock is in force every render state goes through the lookup of
+// its lock. Probed under each lock: the six lockable states and their
+// neighbours, 31 and 32 at the end of the lookup's table, the states 32 above
+// the lockable ones below 32 (which a lookup keeping the low five bits would
+// take for them) and SHADEMODE (9), LIGHTING's low five bits. Each reaches
+// the device unless that lock shields it. Every value is the one the state
+// held, with its low bit flipped.
+TEST_F(Interception, UnderEachLockEveryOtherStateReachesTheDevice) {
+    const DWORD probes[] = {
+        D3DRENDERSTATE_ZENABLE,        D3DRENDERSTATE_FILLMODE,      D3DRENDERSTATE_SHADEMODE,
+        D3DRENDERSTATE_ZWRITEENABLE,   D3DRENDERSTATE_ALPHATESTENABLE, D3DRENDERSTATE_SRCBLEND,
+        D3DRENDERSTATE_DESTBLEND,      D3DRENDERSTATE_CULLMODE,      D3DRENDERSTATE_DITHERENABLE,
+        D3DRENDERSTATE_ALPHABLENDENABLE, D3DRENDERSTATE_FOGENABLE,   D3DRENDERSTATE_SUBPIXEL,
+        D3DRENDERSTATE_SUBPIXELX,      D3DRENDERSTATE_STIPPLEENABLE,  D3DRENDERSTATE_MIPMAPLODBIAS,
+        D3DRENDERSTATE_TRANSLUCENTSORTINDEPENDENT, D3DRENDERSTATE_STENCILENABLE,
+        D3DRENDERSTATE_STENCILWRITEMASK, D3DRENDERSTATE_CLIPPING,    D3DRENDERSTATE_LIGHTING,
+        D3DRENDERSTATE_EXTENTS,        D3DRENDERSTATE_AMBIENT,
+    };
+    for (const LockCase& c : kLockCases) {
+        SCOPED_TRACE(c.lock);
+        Call(c.lock);
+        for (DWORD s : probes) {
+            const DWORD before = RenderState(s);
+            EXPECT_EQ(HostSetRenderState(s, before ^ 1), D3D_OK) << "state " << s;
+            const bool shielded = std::find(c.shielded.begin(), c.shielded.end(), s) != c.shielded.end();
+            EXPECT_EQ(RenderState(s), shielded ? before : before ^ 1) << "state " << s;
+        }
+        Call(c.unlock);
+    }
+}
+
 // The interceptors of vornex.dll called through their slots as the runtime
 // calls them, on each way through: the result, what the device holds, and a
 // stack left as the caller expects (arguments popped, back at the caller).
@@ -128,29 +209,35 @@ TEST_F(Interception, EachWayThroughTheInterceptorsReturnsToItsCallerWithTheStack
     const uint32_t dev = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(host->device));
     struct Case {
         const char* name;
-        const char* lock;  // held during the call, or null
-        bool stage;        // SetTextureStageState, else SetRenderState
+        Command lock, unlock;  // held during the call, or {nullptr}
+        bool stage;            // SetTextureStageState, else SetRenderState
         std::vector<uint32_t> args;
         bool reaches;  // whether the device's state changes
     };
+    const Command none{nullptr};
     const Case cases[] = {
-        {"render state, no lock", nullptr, false, {dev, D3DRENDERSTATE_FOGENABLE, TRUE}, true},
-        {"render state, another one locked", "ZBuffer", false, {dev, D3DRENDERSTATE_ZFUNC, D3DCMP_GREATER}, true},
-        {"render state, above 31, lights locked", "Lights", false, {dev, D3DRENDERSTATE_AMBIENT, 0xFF112233}, true},
-        {"render state, locked", "Blend", false, {dev, D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA}, false},
-        {"render state, lighting locked", "Lights", false, {dev, D3DRENDERSTATE_LIGHTING, FALSE}, false},
-        {"stage state, nothing to follow", nullptr, true, {dev, 0, D3DTSS_COLOROP, D3DTOP_ADD}, true},
-        {"stage state, a lock held", "ZBuffer", true, {dev, 2, D3DTSS_ALPHAOP, D3DTOP_ADD}, true},
+        {"render state, no lock", none, none, false, {dev, D3DRENDERSTATE_FOGENABLE, TRUE}, true},
+        {"render state, another one locked", HOST_EXPORT(LockZBuffer), HOST_EXPORT(UnlockZBuffer), false,
+         {dev, D3DRENDERSTATE_ZFUNC, D3DCMP_GREATER}, true},
+        {"render state, above 31, lights locked", HOST_EXPORT(LockLights), HOST_EXPORT(UnlockLights), false,
+         {dev, D3DRENDERSTATE_AMBIENT, 0xFF112233}, true},
+        {"render state, locked", HOST_EXPORT(LockBlend), HOST_EXPORT(UnlockBlend), false,
+         {dev, D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA}, false},
+        {"render state, lighting locked", HOST_EXPORT(LockLights), HOST_EXPORT(UnlockLights), false,
+         {dev, D3DRENDERSTATE_LIGHTING, FALSE}, false},
+        {"stage state, nothing to follow", none, none, true, {dev, 0, D3DTSS_COLOROP, D3DTOP_ADD}, true},
+        {"stage state, a lock held", HOST_EXPORT(LockZBuffer), HOST_EXPORT(UnlockZBuffer), true,
+         {dev, 2, D3DTSS_ALPHAOP, D3DTOP_ADD}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const DWORD before = c.stage ? StageState(c.args[1], c.args[2]) : RenderState(c.args[1]);
         ASSERT_NE(before, c.args.back()) << "pick a value the state does not hold yet";
-        if (c.lock) Call((std::string("_Lock") + c.lock + "@0").c_str());
+        if (c.lock.name) Call(c.lock);
         int32_t moved = -1;
         EXPECT_EQ(vx::testing::CallStdcall(TableSlot(host->device, c.stage ? 37 : 20), c.args, &moved), D3D_OK);
         EXPECT_EQ(moved, 0) << "stack pointer off by " << moved << " bytes";
-        if (c.lock) Call((std::string("_Unlock") + c.lock + "@0").c_str());
+        if (c.unlock.name) Call(c.unlock);
         const DWORD after = c.stage ? StageState(c.args[1], c.args[2]) : RenderState(c.args[1]);
         EXPECT_EQ(after, c.reaches ? c.args.back() : before);
     }
@@ -158,7 +245,7 @@ TEST_F(Interception, EachWayThroughTheInterceptorsReturnsToItsCallerWithTheStack
 
 TEST_F(Interception, LockedLightingStillLetsLightsBeSwitched) {
     ASSERT_EQ(HostSetRenderState(D3DRENDERSTATE_LIGHTING, FALSE), D3D_OK);
-    Call("_LockLights@0");
+    Call(HOST_EXPORT(LockLights));
     D3DLIGHT7 light{};
     light.dltType = D3DLIGHT_DIRECTIONAL;
     light.dcvDiffuse.r = light.dcvDiffuse.g = light.dcvDiffuse.b = 1.0f;
@@ -170,7 +257,7 @@ TEST_F(Interception, LockedLightingStillLetsLightsBeSwitched) {
     EXPECT_TRUE(enabled);
     EXPECT_EQ(HostSetRenderState(D3DRENDERSTATE_LIGHTING, TRUE), D3D_OK);
     EXPECT_EQ(RenderState(D3DRENDERSTATE_LIGHTING), DWORD(FALSE));
-    Call("_UnlockLights@0");
+    Call(HOST_EXPORT(UnlockLights));
 }
 
 TEST_F(Interception, LockedMultiplyTransformLeavesTheWorldMatrix) {
@@ -180,20 +267,20 @@ TEST_F(Interception, LockedMultiplyTransformLeavesTheWorldMatrix) {
     D3DMATRIX by{};
     by._11 = by._22 = by._33 = by._44 = 3.0f;
 
-    Call("_LockMultiplyTransform@0");
+    Call(HOST_EXPORT(LockMultiplyTransform));
     EXPECT_EQ(host->device->MultiplyTransform(D3DTRANSFORMSTATE_WORLD, &by), D3D_OK);
     D3DMATRIX now{};
     ASSERT_EQ(host->device->GetTransform(D3DTRANSFORMSTATE_WORLD, &now), D3D_OK);
     EXPECT_EQ(now._11, 2.0f);
 
-    Call("_UnLockMultiplyTransform@0");
+    Call(HOST_EXPORT(UnLockMultiplyTransform));
     EXPECT_EQ(host->device->MultiplyTransform(D3DTRANSFORMSTATE_WORLD, &by), D3D_OK);
     ASSERT_EQ(host->device->GetTransform(D3DTRANSFORMSTATE_WORLD, &now), D3D_OK);
     EXPECT_EQ(now._11, 6.0f);
 }
 
 TEST_F(Interception, BumpSetUpFollowsTheHostsStage1CallsOnTheRealDevice) {
-    auto setBumpInfo = library->Bind<SetBumpInfoFn>("_SetBumpInfo@28");
+    auto setBumpInfo = library->Bind(HOST_EXPORT(SetBumpInfo));
     struct Case {
         uint32_t luminance;
         DWORD colorOp;
@@ -202,7 +289,7 @@ TEST_F(Interception, BumpSetUpFollowsTheHostsStage1CallsOnTheRealDevice) {
         SCOPED_TRACE(c.luminance);
         // m00, m10, m01, m11: the second and third go to BUMPENVMAT10 and 01.
         setBumpInfo(0.25f, -0.5f, 0.75f, 1.5f, 4.0f, 0.125f, c.luminance);
-        Call("_EnableRenderBumpTexture@0");
+        Call(HOST_EXPORT(EnableRenderBumpTexture));
         ASSERT_EQ(HostSetStageState(1, D3DTSS_COLOROP, D3DTOP_MODULATE), D3D_OK);
         ASSERT_EQ(HostSetStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE), D3D_OK);
         ASSERT_EQ(HostSetStageState(1, D3DTSS_MINFILTER, D3DTFN_LINEAR), D3D_OK);
@@ -219,7 +306,7 @@ TEST_F(Interception, BumpSetUpFollowsTheHostsStage1CallsOnTheRealDevice) {
         EXPECT_EQ(StageState(1, D3DTSS_BUMPENVLOFFSET), Bits(0.125f));
         EXPECT_EQ(StageState(0, D3DTSS_COLOROP), DWORD(D3DTOP_MODULATE)) << "stage 0 is not bump-mapped";
 
-        Call("_DisableRenderBumpTexture@0");
+        Call(HOST_EXPORT(DisableRenderBumpTexture));
         ASSERT_EQ(HostSetStageState(1, D3DTSS_COLOROP, D3DTOP_MODULATE), D3D_OK);
         EXPECT_EQ(StageState(1, D3DTSS_COLOROP), DWORD(D3DTOP_MODULATE));
     }
@@ -229,13 +316,11 @@ TEST_F(Interception, BumpSetUpFollowsTheHostsStage1CallsOnTheRealDevice) {
 // their place, the test hands over patterns that a trip through the x87
 // registers would change (a signalling NaN comes out quiet).
 TEST_F(Interception, BumpValuesReachTheRealDeviceWithTheCallersExactBits) {
-    using SetBumpInfoBitsFn = void(__stdcall*)(uint32_t m00, uint32_t m10, uint32_t m01, uint32_t m11,
-                                               uint32_t lScale, uint32_t lOffset, uint32_t luminance);
     const uint32_t kSignallingNaN = 0x7F800001, kNegativeZero = 0x80000000, kDenormal = 0x00000001,
                    kNaNWithPayload = 0xFFC01234, kMax = 0x7F7FFFFF, kNegativeInfinity = 0xFF800000;
-    library->Bind<SetBumpInfoBitsFn>("_SetBumpInfo@28")(kSignallingNaN, kNegativeZero, kDenormal, kNaNWithPayload,
-                                                         kMax, kNegativeInfinity, 0);
-    Call("_EnableRenderBumpTexture@0");
+    library->Bind(AsWords(HOST_EXPORT(SetBumpInfo)))(kSignallingNaN, kNegativeZero, kDenormal, kNaNWithPayload,
+                                                     kMax, kNegativeInfinity, 0);
+    Call(HOST_EXPORT(EnableRenderBumpTexture));
     ASSERT_EQ(HostSetStageState(1, D3DTSS_COLOROP, D3DTOP_MODULATE), D3D_OK);
     EXPECT_EQ(StageState(1, D3DTSS_BUMPENVMAT00), kSignallingNaN);
     EXPECT_EQ(StageState(1, D3DTSS_BUMPENVMAT10), kNegativeZero);
@@ -243,7 +328,7 @@ TEST_F(Interception, BumpValuesReachTheRealDeviceWithTheCallersExactBits) {
     EXPECT_EQ(StageState(1, D3DTSS_BUMPENVMAT11), kNaNWithPayload);
     EXPECT_EQ(StageState(1, D3DTSS_BUMPENVLSCALE), kMax);
     EXPECT_EQ(StageState(1, D3DTSS_BUMPENVLOFFSET), kNegativeInfinity);
-    Call("_DisableRenderBumpTexture@0");
+    Call(HOST_EXPORT(DisableRenderBumpTexture));
 }
 
 TEST_F(Interception, RenderBlackResetsAllEightStagesOnceOnTheRealDevice) {
@@ -251,8 +336,8 @@ TEST_F(Interception, RenderBlackResetsAllEightStagesOnceOnTheRealDevice) {
         ASSERT_EQ(HostSetStageState(s, D3DTSS_COLOROP, D3DTOP_MODULATE), D3D_OK);
         ASSERT_EQ(HostSetStageState(s, D3DTSS_COLORARG2, D3DTA_DIFFUSE), D3D_OK);
     }
-    Call("_RenderBlack@0");
-    Call("_RenderBlack@0");
+    Call(HOST_EXPORT(RenderBlack));
+    Call(HOST_EXPORT(RenderBlack));
     EXPECT_EQ(StageState(5, D3DTSS_COLOROP), DWORD(D3DTOP_MODULATE)) << "the reset waits for a stage call";
 
     ASSERT_EQ(HostSetStageState(3, D3DTSS_MAGFILTER, D3DTFG_LINEAR), D3D_OK);
@@ -266,6 +351,128 @@ TEST_F(Interception, RenderBlackResetsAllEightStagesOnceOnTheRealDevice) {
     ASSERT_EQ(HostSetStageState(2, D3DTSS_COLOROP, D3DTOP_MODULATE), D3D_OK);
     ASSERT_EQ(HostSetStageState(4, D3DTSS_MAGFILTER, D3DTFG_POINT), D3D_OK);
     EXPECT_EQ(StageState(2, D3DTSS_COLOROP), DWORD(D3DTOP_MODULATE));
+}
+
+// ---------------------------------------------------------------- a hook installed before vornex
+
+// Another program's hook in slot 37, installed before vornex attaches, so
+// that it is the method vornex's interceptor calls. It notes where each call
+// came from (its return address, which tells the interceptor's ways apart)
+// and, on a D3DTSS_TEXCOORDINDEX call above stage `lowest`, first sets the
+// stage below through the device's table (index + 1), entering vornex's
+// interceptor again, then forwards its own call to the method it found.
+struct StageHook {
+    using Method = HRESULT(__stdcall*)(IDirect3DDevice7*, DWORD, D3DTEXTURESTAGESTATETYPE, DWORD);
+    static inline Method found = nullptr;
+    static inline DWORD lowest = 8;
+    static inline std::vector<void*> callers;
+    static HRESULT __stdcall Hook(IDirect3DDevice7* device, DWORD stage, D3DTEXTURESTAGESTATETYPE type,
+                                  DWORD value) {
+        callers.push_back(__builtin_return_address(0));
+        if (type == D3DTSS_TEXCOORDINDEX && stage > lowest) device->SetTextureStageState(stage - 1, type, value + 1);
+        return found(device, stage, type, value);
+    }
+};
+
+class HookedBeforeVornex : public Interception {
+protected:
+    void SetUp() override {
+        Interception::SetUp();
+        ASSERT_EQ(vornex->RemoveSystemProperties(), 1);
+        slot = MethodTable(host->device) + 37;
+        StageHook::found = reinterpret_cast<StageHook::Method>(*slot);
+        StageHook::lowest = 8;
+        StageHook::callers.clear();
+        WriteTableSlot(slot, reinterpret_cast<void*>(&StageHook::Hook));
+        ASSERT_EQ(vornex->SetSystemProperties(host->direct3D, host->device, host->directDraw, 1, 1), 0);
+        ASSERT_NE(*slot, reinterpret_cast<void*>(&StageHook::Hook)) << "vornex in front of the hook";
+    }
+    void TearDown() override {
+        // Detaching gives the slot the hook back; the device's method goes
+        // back after that (Wine's table outlives the device).
+        Interception::TearDown();
+        if (slot) {
+            EXPECT_EQ(*slot, reinterpret_cast<void*>(&StageHook::Hook));
+            WriteTableSlot(slot, reinterpret_cast<void*>(StageHook::found));
+        }
+    }
+    void** slot = nullptr;
+};
+
+// The interceptor keeps each caller's return address while the hook runs;
+// the inner calls must not lose the outer one's, however deep they go.
+TEST_F(HookedBeforeVornex, AHookThatSetsStage6FromItsStage7CallReachesTheDeviceWithBoth) {
+    const uint32_t dev = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(host->device));
+    struct Case {
+        const char* name;
+        DWORD lowest;
+        bool resetPending;
+    };
+    const Case cases[] = {
+        {"stage 6 from the stage-7 call", 6, false},
+        {"eight calls deep, stage 7 down to 0", 0, false},
+        {"a reset pending, run once by the inner call", 6, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (DWORD s = 0; s < 8; ++s)
+            ASSERT_EQ(StageHook::found(host->device, s, D3DTSS_TEXCOORDINDEX, s), D3D_OK);  // the default
+        StageHook::lowest = c.lowest;
+        StageHook::callers.clear();
+        if (c.resetPending) Call("_RenderBlack@0");
+        int32_t moved = -1;
+        EXPECT_EQ(vx::testing::CallStdcall(*slot, {dev, 7, D3DTSS_TEXCOORDINDEX, 0}, &moved), D3D_OK);
+        EXPECT_EQ(moved, 0) << "stack pointer off by " << moved << " bytes";
+        for (DWORD s = 0; s < 8; ++s)
+            EXPECT_EQ(StageState(s, D3DTSS_TEXCOORDINDEX), s >= c.lowest ? 7 - s : s) << "stage " << s;
+        EXPECT_EQ(StageHook::callers.size(), 8 - c.lowest + (c.resetPending ? 16 : 0));
+        if (c.resetPending) {
+            EXPECT_EQ(StageState(5, D3DTSS_COLOROP), DWORD(D3DTOP_DISABLE));
+        }
+    }
+    StageHook::lowest = 8;
+}
+
+// Calls `call` from a frame some 256 bytes deeper in the stack.
+template <class Call>
+__attribute__((noinline)) auto FromDeeper(Call call) {
+    volatile char below[256];
+    below[0] = 0;
+    auto result = call();
+    below[255] = below[0];
+    return result;
+}
+
+// Where a plain stage call comes from when it reaches the hook shows which
+// way it took through the interceptor: the fast way while the gate says
+// attached and nothing to follow, the way with follow-ups otherwise.
+TEST_F(HookedBeforeVornex, StageCallsTakeTheFastWayExactlyWhileNothingIsToFollow) {
+    auto plainCall = [this] {
+        StageHook::callers.clear();
+        EXPECT_EQ(HostSetStageState(3, D3DTSS_MAGFILTER, D3DTFG_LINEAR), D3D_OK);
+        return StageHook::callers.empty() ? nullptr : StageHook::callers.front();
+    };
+    void* fast = plainCall();
+    ASSERT_NE(fast, nullptr);
+    ASSERT_TRUE(library->Contains(fast));
+    EXPECT_EQ(FromDeeper(plainCall), fast) << "deeper in the stack than the call before, none in progress";
+
+    Call("_RenderBlack@0");
+    void* reset = plainCall();
+    EXPECT_EQ(StageHook::callers.size(), 1u + 16u) << "the call and the reset";
+    EXPECT_NE(reset, fast) << "a pending reset goes the way with follow-ups";
+    EXPECT_EQ(plainCall(), fast) << "the reset has run: nothing is pending any more";
+
+    Call("_EnableRenderBumpTexture@0");
+    EXPECT_NE(plainCall(), fast) << "the bump set-up is on";
+    Call("_DisableRenderBumpTexture@0");
+    EXPECT_EQ(plainCall(), fast);
+
+    for (const LockCase& c : kLockCases) {
+        Call(c.lock);
+        EXPECT_EQ(plainCall(), fast) << "a render-state lock leaves stage calls alone: " << c.lock;
+        Call(c.unlock);
+    }
 }
 
 // A texture description as a game might give it: its own pixel format, in
@@ -295,8 +502,8 @@ DDSURFACEDESC2 DescOf(IDirectDrawSurface7* surface) {
 }
 
 TEST_F(Interception, RenderTextureRequestTurnsTheNextRealCreationIntoARenderTexture) {
-    Call("_UserRenderTexture@0");
-    Call("_UserRenderTexture@0");  // arming twice still affects one creation
+    Call(HOST_EXPORT(UserRenderTexture));
+    Call(HOST_EXPORT(UserRenderTexture));  // arming twice still affects one creation
 
     DDSURFACEDESC2 desc = GameTextureDesc(64, 32);
     IDirectDrawSurface7* texture = nullptr;
@@ -336,9 +543,9 @@ TEST_F(Interception, RenderTextureRequestTurnsTheNextRealCreationIntoARenderText
 TEST_F(Interception, RecordingSeesARealMipMappedCreation) {
     HostTexture texture;
     texture.frames.AddFrame(host->CreateSurface(DDSCAPS_TEXTURE, 32, 32, host->Color(10, 20, 30)));
-    auto record = library->Bind<RecordFn>("_BSPRecord@4");
-    auto count = library->Bind<CountFn>("_BSPCountTextures@0");
-    auto entry = library->Bind<EntryFn>("_BSPGetTexture@4");
+    auto record = library->Bind(HOST_EXPORT(BSPRecord));
+    auto count = library->Bind(HOST_EXPORT(BSPCountTextures));
+    auto entry = library->Bind(HOST_EXPORT(BSPGetTexture));
 
     EXPECT_EQ(record(texture.handle()), texture.frames.surface(0));
 
@@ -359,7 +566,7 @@ TEST_F(Interception, RecordingSeesARealMipMappedCreation) {
     EXPECT_EQ(entry(1), reinterpret_cast<uint32_t>(&mipmapped)) << "the entry is where the pointer was received";
     EXPECT_EQ(entry(2), 0u);
 
-    Call("_BSPStopRecord@0");
+    Call(HOST_EXPORT(BSPStopRecord));
     IDirectDrawSurface7* after = nullptr;
     ASSERT_EQ(host->directDraw->CreateSurface(&mip, &after, nullptr), DD_OK);
     EXPECT_EQ(count(), 1) << "stopped recordings keep their table and add nothing";
@@ -376,20 +583,20 @@ TEST_F(Interception, OnlyARenderTextureIsCreatedWithTheCallersOuterObjectOnRealD
     constexpr HRESULT kNoAggregation = static_cast<HRESULT>(0x80040110u);  // CLASS_E_NOAGGREGATION
     const struct {
         const char* name;
-        std::vector<const char*> arm;
+        std::vector<Command> arm;
         HRESULT result;
     } cases[] = {
         {"no request", {}, DD_OK},
-        {"bump-texture request", {"_UserBumpTexture@0"}, DD_OK},
-        {"render-texture request", {"_UserRenderTexture@0"}, kNoAggregation},
-        {"both requests", {"_UserBumpTexture@0", "_UserRenderTexture@0"}, kNoAggregation},
+        {"bump-texture request", {HOST_EXPORT(UserBumpTexture)}, DD_OK},
+        {"render-texture request", {HOST_EXPORT(UserRenderTexture)}, kNoAggregation},
+        {"both requests", {HOST_EXPORT(UserBumpTexture), HOST_EXPORT(UserRenderTexture)}, kNoAggregation},
     };
     auto* outer = reinterpret_cast<IUnknown*>(host->directDraw);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_EQ(vornex->RemoveSystemProperties(), 1);
         ASSERT_EQ(vornex->SetSystemProperties(host->direct3D, host->device, host->directDraw, 1, 1), 0);
-        for (const char* arm : c.arm) Call(arm);
+        for (const Command& arm : c.arm) Call(arm);
         DDSURFACEDESC2 desc = GameTextureDesc(16, 16);
         IDirectDrawSurface7* surface = nullptr;
         EXPECT_EQ(host->directDraw->CreateSurface(&desc, &surface, outer), c.result);
@@ -401,9 +608,9 @@ TEST_F(Interception, OnlyARenderTextureIsCreatedWithTheCallersOuterObjectOnRealD
 }
 
 TEST_F(Interception, BumpTextureRequestKeepsRealCreationsAsDescribedAndUnrecorded) {
-    auto count = library->Bind<CountFn>("_BSPCountTextures@0");
-    library->Bind<RecordFn>("_BSPRecord@4")(0);
-    Call("_UserBumpTexture@0");
+    auto count = library->Bind(HOST_EXPORT(BSPCountTextures));
+    library->Bind(HOST_EXPORT(BSPRecord))(0);
+    Call(HOST_EXPORT(UserBumpTexture));
     for (int i = 0; i < 2; ++i) {
         DDSURFACEDESC2 desc = GameTextureDesc(32, 32);
         desc.ddsCaps.dwCaps |= DDSCAPS_MIPMAP | DDSCAPS_COMPLEX;

@@ -27,11 +27,11 @@ struct LockTable {
 constexpr LockTable MakeLockTable() {
     LockTable table{};
     for (const uint32_t*& field : table.field) field = &kNeverLocked;
-    table.field[D3DRENDERSTATE_ZENABLE] = &state.lockZBuffer;
-    table.field[D3DRENDERSTATE_ZWRITEENABLE] = &state.lockZWrites;
-    table.field[D3DRENDERSTATE_SRCBLEND] = &state.lockSrcBlend;
-    table.field[D3DRENDERSTATE_DESTBLEND] = &state.lockDestBlend;
-    table.field[D3DRENDERSTATE_ALPHABLENDENABLE] = &state.lockAlphaBlending;
+    table.field[D3DRENDERSTATE_ZENABLE] = state.lockZBuffer.address();
+    table.field[D3DRENDERSTATE_ZWRITEENABLE] = state.lockZWrites.address();
+    table.field[D3DRENDERSTATE_SRCBLEND] = state.lockSrcBlend.address();
+    table.field[D3DRENDERSTATE_DESTBLEND] = state.lockDestBlend.address();
+    table.field[D3DRENDERSTATE_ALPHABLENDENABLE] = state.lockAlphaBlending.address();
     return table;
 }
 
@@ -132,7 +132,8 @@ HRESULT VX_STDCALL DrawIndexedPrimitiveVB(IDirect3DDevice7* device, DWORD type, 
 // either. Detached (a slot left in another program's chain, see attach.cpp)
 // it only forwards and returns the device's result. Reached from the
 // interceptor below by a jump, with the caller's arguments and return
-// address in place.
+// address in place; it is also the way of a plain call made while another
+// plain call is in progress (see below).
 HRESULT VX_STDCALL SetStageStateWithFollowUps(IDirect3DDevice7* device, DWORD stage, DWORD type, DWORD value)
     __asm__("vx_stage_state_with_follow_ups") __attribute__((used));
 
@@ -142,15 +143,16 @@ HRESULT VX_STDCALL SetStageStateWithFollowUps(IDirect3DDevice7* device, DWORD st
     if (stage == 1 && state.renderBumpTexture) SetUpStage1Bump(device);
     if (state.renderBlackPending == 1) {
         state.renderBlackPending = 0;
-        UpdateInterceptionGate();
         ResetStages(device);
     }
     return D3D_OK;
 }
 
-// The caller's return address while the device's own SetTextureStageState
-// runs; see below.
+// What the plain call in progress keeps while the device's method runs: the
+// caller's return address (0 while no plain call is in progress) and the
+// stack pointer it was entered with; see below.
 [[gnu::used]] uint32_t stageReturn __asm__("vx_stage_return");
+[[gnu::used]] uint32_t stageEntry __asm__("vx_stage_entry");
 
 // SetTextureStageState(device, stage, type, value). Almost every call on the
 // per-draw path has nothing to follow it (attached, no reset pending, bump
@@ -164,26 +166,49 @@ HRESULT VX_STDCALL SetStageStateWithFollowUps(IDirect3DDevice7* device, DWORD st
 // interceptor returns. Every call and return stays paired, so the
 // processor's return prediction holds.
 //
-// One slot suffices because nothing can enter this interceptor while the
-// slot is in use: the interceptors run only on the host runtime's rendering
-// thread (the library's state is kept without synchronisation at all), and
-// the method called is the device's own (state.saved never holds an
-// interceptor, see attach.cpp), which does not call back through the method
-// table (Wine's device methods call none of the patched slots; only the
-// older device interfaces' methods reach them, from outside this call). A
-// method that did call this slot would recurse through this interceptor
-// without end whatever it kept. The follow-up calls go through the C++ path,
-// which keeps nothing here.
+// The method called is whatever the slot held at attachment: another
+// program's hook, or a DirectX layer that implements one stage call with
+// others through the same table, may enter this interceptor again before the
+// call returns, and such a call must not take stageReturn. A call made while
+// another is in progress runs deeper in the same stack, below the stack
+// pointer that the call in progress was entered with (stageEntry, kept by
+// every call of the fast way). So a call entered at or above stageEntry is
+// inside no other and goes on at once; only one entered below it looks at
+// stageReturn, and finding it taken goes the way of the calls with
+// follow-ups, which copies the arguments and keeps the return address on the
+// stack (so any depth works). The common call reads
+// nothing that the call before it wrote after the device's method returned:
+// such a read of a word stored that late cost about a nanosecond a call on
+// Wine's device in the interception benchmark, as much again as the whole
+// fast path.
+//
+// What it still assumes: one thread, whose calls that run during a call
+// (from the method it calls) are made on the same stack. The two words are
+// shared by every call, as the library's state is kept without
+// synchronisation at all; the interceptors run only on the host runtime's
+// rendering thread. A method that does not return (an exception unwinding
+// past the interceptor) leaves stageReturn taken: calls entered below it take
+// the copying way until a call entered above it clears the word again.
 __attribute__((naked)) HRESULT VX_STDCALL SetTextureStageState(IDirect3DDevice7*, DWORD, DWORD, DWORD) {
     __asm__(VX_ASM_PIC_BASE
             "cmpb %[attached], " VX_GATE "\n\t"
             "jne vx_stage_state_with_follow_ups\n\t"
+            "cmpl " VX_ASM_LABELLED("vx_stage_entry") ", %%esp\n\t"
+            "jb 2f\n"
+            "1:\n\t"
+            "movl %%esp, " VX_ASM_LABELLED("vx_stage_entry") "\n\t"
             "popl " VX_ASM_LABELLED("vx_stage_return") "\n\t"
             "call *" VX_ASM_DATA(VX_STATE, "saved") "\n\t"
             VX_ASM_PIC_BASE
             "pushl " VX_ASM_LABELLED("vx_stage_return") "\n\t"
+            "movl $0, " VX_ASM_LABELLED("vx_stage_return") "\n\t"
             "xorl %%eax, %%eax\n\t"
-            "ret\n\t"
+            "ret\n"
+            // Entered below the last plain call: inside it, unless it is over.
+            "2:\n\t"
+            "cmpl $0, " VX_ASM_LABELLED("vx_stage_return") "\n\t"
+            "je 1b\n\t"
+            "jmp vx_stage_state_with_follow_ups\n\t"
             :
             : [attached] "i"(kGateAttached), [gate] "i"(offsetof(LibraryState, interceptionGate)),
               [saved] "i"(offsetof(LibraryState, saved.SetTextureStageState)));

@@ -48,6 +48,40 @@ struct StrandedSlot {
 // per interface at most (see attach.cpp for what happens beyond).
 constexpr int kStrandedTables = 4;
 
+inline void UpdateInterceptionGate();
+
+// A field that the interception gate sums up (see interceptionGate). It reads
+// as its value; each assignment stores the value and recomputes the gate, so
+// no writer can leave the gate stale. Assigning one such field from another
+// is refused, since a copy would bypass the recomputation. The value is the
+// object's only member: the interceptors' assembly reads it at the field's
+// own offset.
+template <class T>
+class GateInput {
+public:
+    operator T() const { return value_; }
+    void operator=(T value) {
+        value_ = value;
+        UpdateInterceptionGate();
+    }
+    GateInput& operator=(const GateInput&) = delete;
+    // Where the value lives, for the SetRenderState interceptor's lock table.
+    constexpr const T* address() const { return &value_; }
+
+private:
+    T value_;
+};
+
+// The gate word; only UpdateInterceptionGate writes it.
+class InterceptionGate {
+public:
+    operator uint32_t() const { return word_; }
+
+private:
+    friend void UpdateInterceptionGate();
+    uint32_t word_;
+};
+
 struct LibraryState {
     dx::IDirect3D7* direct3D;
     dx::IDirect3DDevice7* device;
@@ -56,13 +90,14 @@ struct LibraryState {
     uint32_t hostValue5;
     dx::D3DDEVICEDESC7 deviceDesc;           // read once at attachment
     dx::IDirectDrawSurface7* savedRenderTarget;  // owns one reference while attached
-    uint32_t attached;
+    GateInput<uint32_t> attached;
     SavedEntryPoints saved;
     // What the SetRenderState and SetTextureStageState interceptors have to
-    // do beyond forwarding, summed up from the fields below in one word
-    // (kGate*) so that each interceptor tests it once. Kept by
-    // UpdateInterceptionGate after every change of those fields.
-    uint32_t interceptionGate;
+    // do beyond forwarding, summed up in one word (kGate*) so that each
+    // interceptor tests it once: from attached, the six render-state locks,
+    // renderBlackPending and renderBumpTexture, each a GateInput that
+    // recomputes it whenever it is written.
+    InterceptionGate interceptionGate;
 
     // Where each interceptor sits while attached: the slot's address in the
     // method table the object has, or null.
@@ -75,18 +110,18 @@ struct LibraryState {
     StrandedSlot stranded[kSlotCount][kStrandedTables];
 
     // Render-state and transform locks.
-    uint32_t lockZBuffer;
-    uint32_t lockZWrites;
-    uint32_t lockSrcBlend;
-    uint32_t lockDestBlend;
-    uint32_t lockAlphaBlending;
-    uint32_t lockLights;
+    GateInput<uint32_t> lockZBuffer;
+    GateInput<uint32_t> lockZWrites;
+    GateInput<uint32_t> lockSrcBlend;
+    GateInput<uint32_t> lockDestBlend;
+    GateInput<uint32_t> lockAlphaBlending;
+    GateInput<uint32_t> lockLights;
     uint32_t lockMultiplyTransform;
 
-    uint32_t renderBlackPending;
+    GateInput<uint32_t> renderBlackPending;
     uint8_t renderTextureRequest;
     uint8_t bumpTextureRequest;
-    uint8_t renderBumpTexture;
+    GateInput<uint8_t> renderBumpTexture;
     uint8_t bumpLuminance;
     // Bump-environment values, kept as the bit patterns of their floats.
     uint32_t bumpMat00;
@@ -106,6 +141,9 @@ struct LibraryState {
 
 extern LibraryState state;
 
+static_assert(sizeof(GateInput<uint32_t>) == 4 && sizeof(GateInput<uint8_t>) == 1 && sizeof(InterceptionGate) == 4,
+              "the gate and its inputs are plain words to the assembly");
+
 // Bits of interceptionGate. The low byte holds only the first two, so that a
 // stage call has nothing to follow exactly when that byte is kGateAttached.
 constexpr uint32_t kGateAttached = 0x1;        // attached
@@ -113,7 +151,7 @@ constexpr uint32_t kGateStageFollowUps = 0x2;  // a stage reset pending, or the 
 constexpr uint32_t kGateLocksInForce = 0x100;  // attached, and a render-state lock set
 
 // Recomputes interceptionGate from attached, the six render-state locks,
-// renderBlackPending and renderBumpTexture; called after each change of them.
+// renderBlackPending and renderBumpTexture; each write of one of them calls it.
 inline void UpdateInterceptionGate() {
     uint32_t gate = 0;
     if (state.renderBlackPending == 1 || state.renderBumpTexture) gate |= kGateStageFollowUps;
@@ -123,7 +161,7 @@ inline void UpdateInterceptionGate() {
             state.lockAlphaBlending | state.lockLights)
             gate |= kGateLocksInForce;
     }
-    state.interceptionGate = gate;
+    state.interceptionGate.word_ = gate;
 }
 
 // The surface description initialiser: all 124 bytes zero, dwSize 124,

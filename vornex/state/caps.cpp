@@ -173,7 +173,8 @@ VX_EXPORT int32_t GetStencilBitDepth() {
     IDirectDrawSurface7* depth = nullptr;
     HRESULT hr = target->GetAttachedSurface(&caps, &depth);
     target->Release();
-    if (hr != DD_OK) return -1;
+    // Success without a surface is no depth buffer either.
+    if (hr != DD_OK || !depth) return -1;
     DDPIXELFORMAT format;
     bool read = ReadPixelFormat(depth, format);
     depth->Release();

@@ -14,6 +14,7 @@
 #include "core/commands.h"
 #include "core/library_state.h"
 #include "testing/attached_double.h"
+#include "testing/empty_handout.h"
 
 namespace {
 
@@ -380,6 +381,12 @@ TEST_F(StencilDepth, GetStencilBitDepthGivesMinusOneWhenAStepFails) {
         SCOPED_TRACE(c.step);
         c.object->Fail(c.method, DDERR_NOTFOUND);
         EXPECT_EQ(Balanced(&GetStencilBitDepth), -1);
+    }
+    {
+        // Success without a depth buffer is none either: nothing to read.
+        vx::testing::SlotReplaced noDepth(dx->renderTarget->table().GetAttachedSurface,
+                                          &vx::testing::NoAttachedSurfaceButSuccess);
+        EXPECT_EQ(Balanced(&GetStencilBitDepth), -1) << "success without a depth buffer";
     }
     EXPECT_EQ(GetStencilBitDepth(), 8) << "every failure was used up";
 }

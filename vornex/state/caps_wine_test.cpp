@@ -14,10 +14,6 @@ namespace {
 using vx_wine::AttachedHost;
 using vx_wine::Bits;
 
-using QueryFn = int32_t(__stdcall*)();
-using RecordFn = int32_t(__stdcall*)(uint32_t* record);
-using NameFn = const char*(__stdcall*)();
-
 class CapsQueries : public AttachedHost {
 protected:
     void SetUp() override {
@@ -65,30 +61,30 @@ protected:
 TEST_F(CapsQueries, FlagQueriesAgreeWithTheDevicesCaps) {
     const DWORD tri = caps.dpcTriCaps.dwRasterCaps;
     const struct {
-        const char* decorated;
+        HOST_EXPORT_TYPE(SupportsBumpMapping) query;
         bool expected;
     } cases[] = {
-        {"_SupportsBumpMapping@0", (caps.dwTextureOpCaps & D3DTEXOPCAPS_BUMPENVMAP) != 0},
-        {"_SupportsLumiBumpMapping@0", (caps.dwTextureOpCaps & D3DTEXOPCAPS_BUMPENVMAPLUMINANCE) != 0},
-        {"_SupportsAllStencilOPs@0", (caps.dwStencilCaps & 0xFF) == 0xFF},
-        {"_SupportsRangeFog@0", (tri & D3DPRASTERCAPS_FOGRANGE) != 0},
-        {"_SupportsMipMapLODBias@0", (tri & D3DPRASTERCAPS_MIPMAPLODBIAS) != 0},
-        {"_SupportsCullCCW@0", (caps.dpcTriCaps.dwMiscCaps & D3DPMISCCAPS_CULLCCW) != 0},
-        {"_SupportsAntiAliasing@0",
+        {HOST_EXPORT(SupportsBumpMapping), (caps.dwTextureOpCaps & D3DTEXOPCAPS_BUMPENVMAP) != 0},
+        {HOST_EXPORT(SupportsLumiBumpMapping), (caps.dwTextureOpCaps & D3DTEXOPCAPS_BUMPENVMAPLUMINANCE) != 0},
+        {HOST_EXPORT(SupportsAllStencilOPs), (caps.dwStencilCaps & 0xFF) == 0xFF},
+        {HOST_EXPORT(SupportsRangeFog), (tri & D3DPRASTERCAPS_FOGRANGE) != 0},
+        {HOST_EXPORT(SupportsMipMapLODBias), (tri & D3DPRASTERCAPS_MIPMAPLODBIAS) != 0},
+        {HOST_EXPORT(SupportsCullCCW), (caps.dpcTriCaps.dwMiscCaps & D3DPMISCCAPS_CULLCCW) != 0},
+        {HOST_EXPORT(SupportsAntiAliasing),
          (tri & (D3DPRASTERCAPS_ANTIALIASSORTDEPENDENT | D3DPRASTERCAPS_ANTIALIASSORTINDEPENDENT)) != 0},
-        {"_SupportsAllZCmpCaps@0", (caps.dpcTriCaps.dwZCmpCaps & 0xFF) == 0xFF},
-        {"_SupportsAnisotropy@0", (tri & D3DPRASTERCAPS_ANISOTROPY) != 0},
+        {HOST_EXPORT(SupportsAllZCmpCaps), (caps.dpcTriCaps.dwZCmpCaps & 0xFF) == 0xFF},
+        {HOST_EXPORT(SupportsAnisotropy), (tri & D3DPRASTERCAPS_ANISOTROPY) != 0},
     };
     for (const auto& row : cases) {
-        SCOPED_TRACE(row.decorated);
-        EXPECT_EQ(Bind<QueryFn>(row.decorated)(), row.expected ? 1 : 0);
+        SCOPED_TRACE(row.query);
+        EXPECT_EQ(Bind(row.query)(), row.expected ? 1 : 0);
     }
 }
 
 TEST_F(CapsQueries, DeviceCapabilityRecordHoldsTheDevicesFieldsWordByWord) {
     uint32_t record[27];
     std::fill(std::begin(record), std::end(record), 0xA5A5A5A5u);
-    EXPECT_EQ(Bind<RecordFn>("_GetDevCaps@4")(record), D3D_OK);
+    EXPECT_EQ(Bind(HOST_EXPORT(GetDevCaps))(record), D3D_OK);
 
     const uint32_t expected[26] = {
         caps.dwDevCaps,
@@ -126,17 +122,17 @@ TEST_F(CapsQueries, DeviceCapabilityRecordHoldsTheDevicesFieldsWordByWord) {
 
 TEST_F(CapsQueries, PrimitiveCapabilityRecordsAreTheDevicesVerbatim) {
     const struct {
-        const char* decorated;
+        HOST_EXPORT_TYPE(GetTriCaps) query;
         const D3DPRIMCAPS* expected;
     } cases[] = {
-        {"_GetTriCaps@4", &caps.dpcTriCaps},
-        {"_GetLineCaps@4", &caps.dpcLineCaps},
+        {HOST_EXPORT(GetTriCaps), &caps.dpcTriCaps},
+        {HOST_EXPORT(GetLineCaps), &caps.dpcLineCaps},
     };
     for (const auto& row : cases) {
-        SCOPED_TRACE(row.decorated);
+        SCOPED_TRACE(row.query);
         uint32_t record[15];
         std::fill(std::begin(record), std::end(record), 0xA5A5A5A5u);
-        EXPECT_EQ(Bind<RecordFn>(row.decorated)(record), D3D_OK);
+        EXPECT_EQ(Bind(row.query)(record), D3D_OK);
         EXPECT_EQ(record[0], 56u);
         EXPECT_EQ(std::memcmp(record, row.expected, sizeof(D3DPRIMCAPS)), 0);
         EXPECT_EQ(record[14], 0xA5A5A5A5u);
@@ -144,7 +140,7 @@ TEST_F(CapsQueries, PrimitiveCapabilityRecordsAreTheDevicesVerbatim) {
 }
 
 TEST_F(CapsQueries, DeviceGuidIsNamedByItsHeaderName) {
-    const char* name = Bind<NameFn>("_GetDeviceGUID@0")();
+    const char* name = Bind(HOST_EXPORT(GetDeviceGUID))();
     ASSERT_NE(name, nullptr);
     EXPECT_STREQ(name, "IID_IDirect3DTnLHalDevice");
     EXPECT_TRUE(library->Contains(name)) << "the name lives in the library's static storage";
@@ -162,7 +158,7 @@ DDPIXELFORMAT DepthFormat(DWORD flags, DWORD bits, DWORD stencilBits, DWORD zMas
 }
 
 TEST_F(CapsQueries, StencilDepthComesFromTheCurrentRenderTargetsDepthBuffer) {
-    auto stencilBits = Bind<QueryFn>("_GetStencilBitDepth@0");
+    auto stencilBits = Bind(HOST_EXPORT(GetStencilBitDepth));
     const DDPIXELFORMAT d24s8 = DepthFormat(DDPF_ZBUFFER | DDPF_STENCILBUFFER, 32, 8, 0x00FFFFFF, 0xFF000000);
 
     const struct {
@@ -189,8 +185,28 @@ TEST_F(CapsQueries, StencilDepthComesFromTheCurrentRenderTargetsDepthBuffer) {
     EXPECT_EQ(stencilBits(), 0);
 }
 
+// A GetAttachedSurface that reports success and hands out no depth buffer
+// (the surfaces' table is shared, so the render target's slot stands for
+// every surface while the query runs): the query has no description to read.
+HRESULT __stdcall NoDepthButSuccess(IDirectDrawSurface7*, DDSCAPS2*, IDirectDrawSurface7** out) {
+    *out = nullptr;
+    return DD_OK;
+}
+
+TEST_F(CapsQueries, StencilDepthOfADepthBufferReportedButNotHandedOutIsMinusOne) {
+    auto stencilBits = Bind(HOST_EXPORT(GetStencilBitDepth));
+    const ULONG refs = hostsim::RefCount(host->renderTarget);
+    {
+        hostsim::ReplacedSlot noDepth(hostsim::MethodTable(host->renderTarget) + 12,
+                                      reinterpret_cast<void*>(&NoDepthButSuccess));
+        EXPECT_EQ(stencilBits(), -1);
+    }
+    EXPECT_EQ(hostsim::RefCount(host->renderTarget), refs);
+    EXPECT_EQ(stencilBits(), 0) << "the D16 buffer once GetAttachedSurface hands it out again";
+}
+
 TEST_F(CapsQueries, RenderTargetsOwnFormatHasNoStencilBits) {
-    auto stencilBits = Bind<QueryFn>("_StencilBufferBitDepth@0");
+    auto stencilBits = Bind(HOST_EXPORT(StencilBufferBitDepth));
     ULONG refs = hostsim::RefCount(host->renderTarget);
     EXPECT_EQ(stencilBits(), 0) << "a colour render target holds no stencil";
     EXPECT_EQ(hostsim::RefCount(host->renderTarget), refs);

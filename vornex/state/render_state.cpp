@@ -73,10 +73,12 @@ VX_EXPORT int32_t SetAlphaTestRef(float ref) {
     const int exponent = static_cast<int>(bits >> 23 & 0xFF);
     if (exponent == 0) return Set(D3DRENDERSTATE_ALPHAREF, 0);  // zero or denormal: below 1/255
     // ref = significand x 2^(exponent - 150), so ref x 255 is this product
-    // shifted; at most 255 x 255 = 65025.
+    // shifted; at most 255 x 255 = 65025. The product has fewer than 32 bits,
+    // so a shift of 32 or more to the right leaves 0 (it is below 1/255); a
+    // shift by the width of the type or more would be undefined.
     const uint64_t product = uint64_t((bits & 0x7FFFFF) | 0x800000) * 255;
     const int shift = exponent - 150;
-    const uint64_t truncated = shift >= 0 ? product << shift : product >> -shift;
+    const uint64_t truncated = shift >= 0 ? product << shift : -shift < 32 ? product >> -shift : 0;
     return Set(D3DRENDERSTATE_ALPHAREF, static_cast<DWORD>(truncated));
 }
 

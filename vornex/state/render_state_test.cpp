@@ -177,6 +177,17 @@ TEST_F(RenderStateCommands, AlphaTestRefIsClampedTo255ThenScaledBy255) {
         {2.0f, 510},  {1e-9f, 0}, {255.0f, 65025}, {1000.0f, 65025}, {inf, 65025}, {-inf, 0}, {nan, 0},
         // 256.99999982...: a product rounded to float precision would give 257.
         {vx::BitsFloat(0x3F810101), 256},
+        // Below 1/255 the product truncates to 0, however small the value:
+        // the largest float below 1/255 (1/255 as a float lies just above),
+        // then values whose product would need a shift right by 64 bits or
+        // more (1e-20 came out as 47, 2^-47 as 33423360 and 1.5e-33 as
+        // 130158008 where the shift count wrapped), down to the smallest
+        // normal float.
+        {vx::BitsFloat(0x3B808080), 0}, {1.0f / 255.0f, 1},
+        {vx::BitsFloat(0x2B800000), 0},  // 2^-40, a shift of 63
+        {vx::BitsFloat(0x2B000000), 0},  // 2^-41, a shift of 64
+        {1e-20f, 0}, {vx::BitsFloat(0x28000000), 0} /* 2^-47 */, {1.5e-33f, 0},
+        {vx::BitsFloat(0x00800000), 0},  // 2^-126
     };
     // The host's rendering thread usually has the x87 unit at single
     // precision (Direct3D 7 sets it so); the result must not depend on it.

@@ -17,21 +17,6 @@ using vx_wine::Bits;
 
 constexpr int kStages = 8;
 
-using SetStageStateFn = int32_t(__stdcall*)(int32_t stage, uint32_t type, uint32_t value);
-using SetStageStateFFn = int32_t(__stdcall*)(uint32_t type, int32_t stage, float value);
-using GetStageStateFn = int32_t(__stdcall*)(uint32_t type, uint32_t stage);
-using GetStageStateFFn = float(__stdcall*)(uint32_t type, uint32_t stage);
-using SetStageWordFn = int32_t(__stdcall*)(int32_t stage, uint32_t value);
-using SetLODBiasFn = int32_t(__stdcall*)(float bias, uint32_t stage);
-using GetLODBiasFn = float(__stdcall*)(uint32_t stage);
-using StageFn = int32_t(__stdcall*)(uint32_t stage);
-using TransformFn = int32_t(__stdcall*)(uint32_t transform, D3DMATRIX* matrix);
-using CommandFn = int32_t(__stdcall*)();
-using FlagFn = void(__stdcall*)();
-using ClipPlaneFn = int32_t(__stdcall*)(uint32_t index, float* plane);
-using ClearFn = int32_t(__stdcall*)(uint32_t flags, uint32_t color, float z, uint32_t stencil);
-using ClearRectFn = int32_t(__stdcall*)(D3DRECT* rect, uint32_t flags, uint32_t color, float z, uint32_t stencil);
-
 class StageCommands : public AttachedHost {
 protected:
     // What the device holds for `type` on `stage`, asked directly.
@@ -52,8 +37,8 @@ protected:
 };
 
 TEST_F(StageCommands, StageStatesRoundTripThroughTheExportsOnOneStage) {
-    auto set = Bind<SetStageStateFn>("_SetTextureStageState@12");
-    auto get = Bind<GetStageStateFn>("_GetTextureStageState@8");
+    auto set = Bind(HOST_EXPORT(SetTextureStageState));
+    auto get = Bind(HOST_EXPORT(GetTextureStageState));
     Preset(D3DTSS_COLOROP, D3DTOP_DISABLE);
 
     EXPECT_EQ(set(3, D3DTSS_COLOROP, D3DTOP_MODULATE), 0);
@@ -67,10 +52,10 @@ TEST_F(StageCommands, StageStatesRoundTripThroughTheExportsOnOneStage) {
 }
 
 TEST_F(StageCommands, FloatStatesRoundTripAsBitPatterns) {
-    auto setF = Bind<SetStageStateFFn>("_SetTextureStageStateF@12");
-    auto getF = Bind<GetStageStateFFn>("_GetTextureStageStateF@8");
-    auto setBias = Bind<SetLODBiasFn>("_SetMipmapLODBias@8");
-    auto getBias = Bind<GetLODBiasFn>("_GetMipmapLODBias@4");
+    auto setF = Bind(HOST_EXPORT(SetTextureStageStateF));
+    auto getF = Bind(HOST_EXPORT(GetTextureStageStateF));
+    auto setBias = Bind(HOST_EXPORT(SetMipmapLODBias));
+    auto getBias = Bind(HOST_EXPORT(GetMipmapLODBias));
     Preset(D3DTSS_MIPMAPLODBIAS, Bits(0.0f));
 
     EXPECT_EQ(setF(D3DTSS_BUMPENVMAT01, 2, -1.75f), 0);
@@ -87,10 +72,8 @@ TEST_F(StageCommands, FloatStatesRoundTripAsBitPatterns) {
 // place, the test hands over patterns that a trip through the x87 registers
 // would change (a signalling NaN comes out quiet).
 TEST_F(StageCommands, FloatSettersPassTheCallersBitsUnchanged) {
-    using SetStageStateBitsFn = int32_t(__stdcall*)(uint32_t type, int32_t stage, uint32_t bits);
-    using SetLODBiasBitsFn = int32_t(__stdcall*)(uint32_t bits, uint32_t stage);
-    auto setF = Bind<SetStageStateBitsFn>("_SetTextureStageStateF@12");
-    auto setBias = Bind<SetLODBiasBitsFn>("_SetMipmapLODBias@8");
+    auto setF = Bind(hostsim::AsWords(HOST_EXPORT(SetTextureStageStateF)));
+    auto setBias = Bind(hostsim::AsWords(HOST_EXPORT(SetMipmapLODBias)));
     const struct {
         const char* pattern;
         DWORD bits;
@@ -101,9 +84,9 @@ TEST_F(StageCommands, FloatSettersPassTheCallersBitsUnchanged) {
     };
     for (const auto& row : patterns) {
         SCOPED_TRACE(row.pattern);
-        EXPECT_EQ(setF(D3DTSS_BUMPENVMAT11, 6, row.bits), 0);
+        EXPECT_EQ(setF(D3DTSS_BUMPENVMAT11, 6, row.bits), 0u);
         EXPECT_EQ(DeviceStage(6, D3DTSS_BUMPENVMAT11), row.bits);
-        EXPECT_EQ(setBias(row.bits, 4), 0);
+        EXPECT_EQ(setBias(row.bits, 4), 0u);
         EXPECT_EQ(DeviceStage(4, D3DTSS_MIPMAPLODBIAS), row.bits);
     }
 }
@@ -111,10 +94,10 @@ TEST_F(StageCommands, FloatSettersPassTheCallersBitsUnchanged) {
 // Every form that means "all eight stages", each with its own rule for which
 // stage numbers mean that.
 TEST_F(StageCommands, AllStageFormsReachEveryStage) {
-    auto set = Bind<SetStageStateFn>("_SetTextureStageState@12");
-    auto setF = Bind<SetStageStateFFn>("_SetTextureStageStateF@12");
-    auto setBias = Bind<SetLODBiasFn>("_SetMipmapLODBias@8");
-    auto anisotropic = Bind<StageFn>("_SetTexMinFilterAnisotropic@4");
+    auto set = Bind(HOST_EXPORT(SetTextureStageState));
+    auto setF = Bind(HOST_EXPORT(SetTextureStageStateF));
+    auto setBias = Bind(HOST_EXPORT(SetMipmapLODBias));
+    auto anisotropic = Bind(HOST_EXPORT(SetTexMinFilterAnisotropic));
 
     const struct {
         const char* form;
@@ -147,9 +130,9 @@ TEST_F(StageCommands, AllStageFormsReachEveryStage) {
 // one on stage 1 is followed by the bump set-up, which leaves stage 1 bump
 // mapping whatever the command set.
 TEST_F(StageCommands, AllStageFormRunsTheBumpSetUpOnTheRealDevice) {
-    auto set = Bind<SetStageStateFn>("_SetTextureStageState@12");
-    auto enableBump = Bind<FlagFn>("_EnableRenderBumpTexture@0");
-    auto disableBump = Bind<FlagFn>("_DisableRenderBumpTexture@0");
+    auto set = Bind(HOST_EXPORT(SetTextureStageState));
+    auto enableBump = Bind(HOST_EXPORT(EnableRenderBumpTexture));
+    auto disableBump = Bind(HOST_EXPORT(DisableRenderBumpTexture));
     Preset(D3DTSS_COLOROP, D3DTOP_DISABLE);
 
     enableBump();
@@ -163,8 +146,8 @@ TEST_F(StageCommands, AllStageFormRunsTheBumpSetUpOnTheRealDevice) {
 }
 
 TEST_F(StageCommands, NamedSingleStageSettersRefuseStagesOutsideTheDevice) {
-    auto transFlags = Bind<SetStageWordFn>("_SetTexStageTransFlags@8");
-    auto coordIndex = Bind<SetStageWordFn>("_SetTexStageCoordIndex@8");
+    auto transFlags = Bind(HOST_EXPORT(SetTexStageTransFlags));
+    auto coordIndex = Bind(HOST_EXPORT(SetTexStageCoordIndex));
     Preset(D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_DISABLE);
     Preset(D3DTSS_TEXCOORDINDEX, 0);
 
@@ -182,8 +165,8 @@ TEST_F(StageCommands, NamedSingleStageSettersRefuseStagesOutsideTheDevice) {
 }
 
 TEST_F(StageCommands, ClipPlanesCountFromOneWhenSetAndFromZeroWhenRead) {
-    auto setPlane = Bind<ClipPlaneFn>("_SetClipPlane@8");
-    auto getPlane = Bind<ClipPlaneFn>("_GetClipPlane@8");
+    auto setPlane = Bind(HOST_EXPORT(SetClipPlane));
+    auto getPlane = Bind(HOST_EXPORT(GetClipPlane));
     float zero[4] = {0, 0, 0, 0};
     ASSERT_EQ(host->device->SetClipPlane(0, zero), D3D_OK);
     ASSERT_EQ(host->device->SetClipPlane(1, zero), D3D_OK);
@@ -225,11 +208,11 @@ D3DMATRIX Scale(float s) { return Matrix({s, 0, 0, 0, 0, s, 0, 0, 0, 0, s, 0, 0,
 bool SameMatrix(const D3DMATRIX& a, const D3DMATRIX& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 TEST_F(StageCommands, TransformsSetGetAndMultiplyUnlessLocked) {
-    auto setTransform = Bind<TransformFn>("_SetTransform@8");
-    auto getTransform = Bind<TransformFn>("_GetTransform@8");
-    auto multiply = Bind<TransformFn>("_MultiplyTransform@8");
-    auto lock = Bind<FlagFn>("_LockMultiplyTransform@0");
-    auto unlock = Bind<FlagFn>("_UnLockMultiplyTransform@0");
+    auto setTransform = Bind(HOST_EXPORT(SetTransform));
+    auto getTransform = Bind(HOST_EXPORT(GetTransform));
+    auto multiply = Bind(HOST_EXPORT(MultiplyTransform));
+    auto lock = Bind(HOST_EXPORT(LockMultiplyTransform));
+    auto unlock = Bind(HOST_EXPORT(UnLockMultiplyTransform));
 
     D3DMATRIX world = Translation(1, 2, 3);
     EXPECT_EQ(setTransform(D3DTRANSFORMSTATE_WORLD, &world), 0);
@@ -258,10 +241,10 @@ TEST_F(StageCommands, TransformsSetGetAndMultiplyUnlessLocked) {
 }
 
 TEST_F(StageCommands, LightsSwitchTheLightingStateAndLightZero) {
-    auto enable = Bind<CommandFn>("_EnableLights@0");
-    auto disable = Bind<CommandFn>("_DisableLights@0");
-    auto lockLights = Bind<FlagFn>("_LockLights@0");
-    auto unlockLights = Bind<FlagFn>("_UnlockLights@0");
+    auto enable = Bind(HOST_EXPORT(EnableLights));
+    auto disable = Bind(HOST_EXPORT(DisableLights));
+    auto lockLights = Bind(HOST_EXPORT(LockLights));
+    auto unlockLights = Bind(HOST_EXPORT(UnlockLights));
     auto lighting = [&] {
         DWORD value = 0xDEADBEEF;
         EXPECT_EQ(host->device->GetRenderState(D3DRENDERSTATE_LIGHTING, &value), D3D_OK);
@@ -290,8 +273,8 @@ TEST_F(StageCommands, LightsSwitchTheLightingStateAndLightZero) {
 }
 
 TEST_F(StageCommands, DeviceClearFillsTheRenderTarget) {
-    auto clear = Bind<ClearFn>("_DeviceClear@16");
-    auto clearRect = Bind<ClearRectFn>("_DeviceClearRect@20");
+    auto clear = Bind(HOST_EXPORT(DeviceClear));
+    auto clearRect = Bind(HOST_EXPORT(DeviceClearRect));
     const DWORD red = 0x00FF0000;
     const DWORD blue = 0x000000FF;
 

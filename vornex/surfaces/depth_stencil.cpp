@@ -120,15 +120,20 @@ VX_EXPORT int32_t AddCubemapZBuffers(uint32_t texture) {
     if (!first) return kNotAttached;
     SizeOf(first, desc.dwWidth, desc.dwHeight);
 
-    for (uint32_t face = 0; face < kCubeFaces; ++face) {
+    result = kDone;
+    for (uint32_t face = 0; face < kCubeFaces && result == kDone; ++face) {
         IDirectDrawSurface7* surface = vx::CubeFaceSurface(texture, face);
-        if (!surface) return kNotAttached;
-        result = vx::AttachNewDepthBuffer(state.directDraw, desc, surface);
-        if (result != 0) return result;
-        device->SetRenderTarget(surface, 0);
+        if (!surface) {
+            result = kNotAttached;
+        } else if (int32_t attached = vx::AttachNewDepthBuffer(state.directDraw, desc, surface); attached != 0) {
+            result = attached;
+        } else {
+            device->SetRenderTarget(surface, 0);
+        }
     }
+    // The device draws into the back buffer again, also when a face failed.
     device->SetRenderTarget(state.savedRenderTarget, 0);
-    return kDone;
+    return result;
 }
 
 VX_EXPORT int32_t CreateStencilBuffer() {

@@ -25,8 +25,9 @@ VX_EXPORT int32_t AddZBuffer(uint32_t texture);
 // frame 0 without a record (the record's own surface word is not needed:
 // only its faces are); 1, 6, 7 and 8 as for AddZBuffer; a face the record
 // does not hold counts as a failed attachment (8, before its buffer is
-// made). After 7 or 8 the faces handled before keep their buffers and the
-// last of them stays the render target.
+// made). After 7 or 8 the faces handled before keep their buffers and, as
+// after success, the back buffer is the render target again (a missing face
+// 0 is refused before anything is made or set).
 VX_EXPORT int32_t AddCubemapZBuffers(uint32_t texture);
 
 // Attaches to the device's current render target a depth/stencil buffer of

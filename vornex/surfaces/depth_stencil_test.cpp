@@ -12,7 +12,7 @@
 
 #include "core/attach.h"
 #include "core/library_state.h"
-#include "surfaces/target_test_support.h"
+#include "testing/target_fixture.h"
 
 namespace {
 
@@ -29,11 +29,11 @@ bool SameFormat(const DDPIXELFORMAT& a, const DDPIXELFORMAT& b) { return std::me
 
 class DepthBuffers : public TargetTest {
 public:
-    // A host texture with the six faces of a cube map in frame 0's record;
-    // face 0 is 64 × 64, the others smaller, so face 0's size shows.
+    // A host texture with the six 64 × 64 faces of a cube map in frame 0's
+    // record.
     void MakeCube() {
         for (uint32_t face = 0; face < 6; ++face) {
-            faces[face] = dx->NewTexture(face == 0 ? 64 : 32, face == 0 ? 64 : 32, format::X8R8G8B8());
+            faces[face] = dx->NewTexture(64, 64, format::X8R8G8B8());
             faces[face]->desc.ddsCaps.dwCaps |= DDSCAPS_3DDEVICE;
             // The runtime's cube texture gives its faces up at the end.
             faces[face]->ExpectRefs(0);
@@ -150,6 +150,8 @@ TEST_F(DepthBuffers, AddCubemapZBuffersGivesEachFaceABufferOfFace0sSizeAndEndsOn
     for (uint32_t face = 0; face < 6; ++face) {
         SCOPED_TRACE(face);
         EXPECT_EQ(std::memcmp(&created[face], &wanted, sizeof wanted), 0);
+        EXPECT_EQ(dx->log.Count("GetSurfaceDesc", faces[face]->object()), face == 0 ? 1 : 0)
+            << "face 0's size stands for all six";
         ASSERT_EQ(faces[face]->attached.size(), 1u);
         EXPECT_EQ(faces[face]->attached[0], MadeSurface(face));
         EXPECT_EQ(MadeSurface(face)->refs(), 1u);
@@ -166,15 +168,21 @@ TEST_F(DepthBuffers, AddCubemapZBuffersStopsAtAFailedFace) {
         const char* what;
         std::function<void(DepthBuffers&)> arrange;
         int32_t code;
-        int handled;  // faces that keep their buffers; the last is the render target
+        int handled;  // faces that keep their buffers, each set as the render target in turn
+        bool begun;   // the faces were begun on: the back buffer is set again at the end
     } rows[] = {
-        {"7: creation for face 2", [](DepthBuffers& t) { t.FailCreation(3, DDERR_OUTOFVIDEOMEMORY); }, 7, 2},
+        {"7: creation for face 0", [](DepthBuffers& t) { t.FailCreation(1, DDERR_OUTOFVIDEOMEMORY); }, 7, 0, true},
+        {"7: creation for face 2", [](DepthBuffers& t) { t.FailCreation(3, DDERR_OUTOFVIDEOMEMORY); }, 7, 2, true},
         {"8: attaching to face 3", [](DepthBuffers& t) { t.faces[3]->Fail("AddAttachedSurface", DDERR_GENERIC); },
-         8, 3},
-        {"8: face 4 is missing", [](DepthBuffers& t) { t.cube.Word(0, records::kCubeFace0 + 16) = 0; }, 8, 4},
-        {"8: face 0 is missing", [](DepthBuffers& t) { t.cube.Word(0, records::kCubeFace0) = 0; }, 8, 0},
+         8, 3, true},
+        {"8: face 4 is missing", [](DepthBuffers& t) { t.cube.Word(0, records::kCubeFace0 + 16) = 0; }, 8, 4, true},
+        {"8: face 0 is missing", [](DepthBuffers& t) { t.cube.Word(0, records::kCubeFace0) = 0; }, 8, 0, false},
+        // Not a cube map DirectDraw makes; Windows attaches no depth buffer
+        // of another size than its face.
+        {"8: face 1 smaller than face 0",
+         [](DepthBuffers& t) { t.faces[1]->desc.dwWidth = t.faces[1]->desc.dwHeight = 32; }, 8, 1, true},
         {"6: the back buffer's depth buffer is unreadable",
-         [](DepthBuffers& t) { t.dx->depthBuffer->Fail("GetSurfaceDesc", DDERR_GENERIC); }, 6, 0},
+         [](DepthBuffers& t) { t.dx->depthBuffer->Fail("GetSurfaceDesc", DDERR_GENERIC); }, 6, 0, false},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
@@ -184,9 +192,12 @@ TEST_F(DepthBuffers, AddCubemapZBuffersStopsAtAFailedFace) {
         EXPECT_EQ(AddCubemapZBuffers(cube.handle()), row.code);
         for (int face = 0; face < 6; ++face)
             EXPECT_EQ(faces[face]->attached.size(), face < row.handled ? 1u : 0u) << "face " << face;
-        SurfaceDouble* last = row.handled ? faces[row.handled - 1] : dx->renderTarget;
-        EXPECT_EQ(dx->device->renderTarget, last);
-        EXPECT_EQ(static_cast<int>(TargetsSet().size()), row.handled) << "the back buffer is not set again";
+        // The device does not stay on a face.
+        EXPECT_EQ(dx->device->renderTarget, dx->renderTarget);
+        std::vector<uint32_t> expected;
+        for (int face = 0; face < row.handled; ++face) expected.push_back(Address(faces[face]->object()));
+        if (row.begun) expected.push_back(Address(dx->renderTarget->object()));
+        EXPECT_EQ(TargetsSet(), expected);
         for (size_t i = static_cast<size_t>(row.handled); i < SurfacesMade(); ++i)
             EXPECT_TRUE(MadeSurface(i)->dead()) << "the failed face's buffer was released";
     }
@@ -368,5 +379,32 @@ TEST_F(DepthBuffers, WhileDetachedNothingIsMade) {
     EXPECT_EQ(Made(), 0u);
     for (const auto& call : dx->log.All()) EXPECT_EQ(call.object, old->object()) << "only the texture is read";
 }
+
+// Under every pitch a driver reports for the back buffer's depth buffer,
+// AddZBuffer and AddCubemapZBuffers make their buffers from its description
+// as reported, pitch and all, with the size of what they attach to.
+using DepthBuffersUnderEveryPitch = vx::testing::UnderEvery<DepthBuffers, vx::testing::DepthPitch>;
+
+TEST_P(DepthBuffersUnderEveryPitch, TheBuffersAreMadeFromTheReportedDescription) {
+    DDSURFACEDESC2 reported;
+    vx::InitSurfaceDesc(reported, 0, 0);
+    ASSERT_EQ(dx->depthBuffer->iface()->GetSurfaceDesc(&reported), DD_OK);
+    MakeCube();
+    EXPECT_EQ(AddZBuffer(handle()), 1);
+    EXPECT_EQ(AddCubemapZBuffers(cube.handle()), 1);
+    ASSERT_EQ(Made(), 7u);
+    for (size_t i = 0; i < Made(); ++i) {
+        SCOPED_TRACE(i);
+        DDSURFACEDESC2 wanted = reported;
+        wanted.dwWidth = 64;
+        wanted.dwHeight = i == 0 ? 32 : 64;
+        EXPECT_EQ(std::memcmp(&created[i], &wanted, sizeof wanted), 0);
+    }
+    ASSERT_EQ(old->attached.size(), 1u);
+    EXPECT_EQ(old->attached[0]->height(), 32u);
+    for (SurfaceDouble* face : faces) EXPECT_EQ(face->attached.size(), 1u);
+}
+
+VX_UNDER_EVERY_ANSWER(DepthBuffersUnderEveryPitch);
 
 }  // namespace

@@ -17,9 +17,6 @@ using hostsim::HostTexture;
 using hostsim::RefCount;
 using vx_wine::AttachedHost;
 
-using TextureFn = int32_t(__stdcall*)(uint32_t texture);
-using QueryFn = int32_t(__stdcall*)();
-
 class DepthBuffers : public AttachedHost {
 protected:
     void TearDown() override {
@@ -42,7 +39,7 @@ TEST_F(DepthBuffers, AddZBufferGivesATextureADepthBufferOfItsOwnSize) {
     HostTexture texture;
     texture.frames.AddFrame(host->CreateSurface(DDSCAPS_TEXTURE | DDSCAPS_3DDEVICE, 64, 32, 0));
     IDirectDrawSurface7* surface = texture.frames.surface(0);
-    EXPECT_EQ(Bind<TextureFn>("_AddZBuffer@4")(texture.handle()), 1);
+    EXPECT_EQ(Bind(HOST_EXPORT(AddZBuffer))(texture.handle()), 1);
     IDirectDrawSurface7* depth = AttachedDepth(surface);
     ASSERT_NE(depth, nullptr);
     DDSURFACEDESC2 made = DescriptionOf(depth);
@@ -51,15 +48,16 @@ TEST_F(DepthBuffers, AddZBufferGivesATextureADepthBufferOfItsOwnSize) {
     EXPECT_EQ(made.dwHeight, 32u);
     EXPECT_EQ(std::memcmp(&made.ddpfPixelFormat, &back.ddpfPixelFormat, sizeof(DDPIXELFORMAT)), 0);
     EXPECT_EQ(RefCount(depth), 1u) << "held by its attachment only";
-    EXPECT_EQ(Bind<TextureFn>("_AddZBuffer@4")(0), 0);
+    EXPECT_EQ(Bind(HOST_EXPORT(AddZBuffer))(0), 0);
 }
 
 TEST_F(DepthBuffers, EveryCubeFaceGetsADepthBufferAndTheBackBufferIsSetAgain) {
+    if (hostsim::CubeTexture::WineRefuses(*host, 64)) GTEST_SKIP() << hostsim::CubeTexture::kNoCubeMap;
     hostsim::CubeTexture cube(*host, 64);
     // Whatever target was set before, the back buffer is set at the end.
     ASSERT_EQ(host->device->SetRenderTarget(cube.faces[2], 0), D3D_OK);
     const ULONG backRefs = RefCount(host->renderTarget);
-    EXPECT_EQ(Bind<TextureFn>("_AddCubemapZBuffers@4")(cube.texture.handle()), 1);
+    EXPECT_EQ(Bind(HOST_EXPORT(AddCubemapZBuffers))(cube.texture.handle()), 1);
     EXPECT_EQ(CurrentTarget(), host->renderTarget);
     EXPECT_EQ(RefCount(host->renderTarget), backRefs + 1) << "the device holds it again";
     for (int face = 0; face < hostsim::kCubeFaces; ++face) {
@@ -81,12 +79,24 @@ TEST_F(DepthBuffers, EveryCubeFaceGetsADepthBufferAndTheBackBufferIsSetAgain) {
     EXPECT_EQ(host->ReadPixel(cube.faces[4], 50, 50), 0x00FF00u);
 }
 
+TEST_F(DepthBuffers, AFaceThatFailsLeavesTheBackBufferSet) {
+    if (hostsim::CubeTexture::WineRefuses(*host, 64)) GTEST_SKIP() << hostsim::CubeTexture::kNoCubeMap;
+    hostsim::CubeTexture cube(*host, 64);
+    // Face 4 is not in the record: 8, with faces 0 to 3 done.
+    (*cube.texture.frames.record(0))[(hostsim::kCubeFace0Offset + 4 * 4) / 4] = 0;
+    ASSERT_EQ(host->device->SetRenderTarget(cube.faces[2], 0), D3D_OK);
+    EXPECT_EQ(Bind(HOST_EXPORT(AddCubemapZBuffers))(cube.texture.handle()), 8);
+    EXPECT_EQ(CurrentTarget(), host->renderTarget) << "the device does not stay on face 3";
+    for (int face = 0; face < hostsim::kCubeFaces; ++face)
+        EXPECT_EQ(AttachedDepth(cube.faces[face]) != nullptr, face < 4) << "face " << face;
+}
+
 TEST_F(DepthBuffers, AStencilBufferOnTheRealDeviceMasksADraw) {
     IDirectDrawSurface7* target =
         host->CreateSurface(DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE | DDSCAPS_VIDEOMEMORY, 256, 256, 0);
     ASSERT_EQ(host->device->SetRenderTarget(target, 0), D3D_OK);
     const ULONG refs = RefCount(target);
-    EXPECT_EQ(Bind<QueryFn>("_CreateStencilBuffer@0")(), D3D_OK);
+    EXPECT_EQ(Bind(HOST_EXPORT(CreateStencilBuffer))(), D3D_OK);
     EXPECT_EQ(RefCount(target), refs) << "its own reference given back";
     EXPECT_EQ(CurrentTarget(), target);
     IDirectDrawSurface7* buffer = AttachedDepth(target);
@@ -123,11 +133,11 @@ TEST_F(DepthBuffers, AStencilBufferOnTheRealDeviceMasksADraw) {
 TEST_F(DepthBuffers, AStencilBufferForACubeFaceTakesNoneOfItsCubeCaps) {
     // The face's description carries DDSCAPS2_CUBEMAP and its face bit; a
     // buffer asked for with those would be refused or made a cube map.
+    if (hostsim::CubeTexture::WineRefuses(*host, 64)) GTEST_SKIP() << hostsim::CubeTexture::kNoCubeMap;
     hostsim::CubeTexture cube(*host, 64);
     ASSERT_NE(DescriptionOf(cube.faces[3]).ddsCaps.dwCaps2 & DDSCAPS2_CUBEMAP, 0u);
-    using CubeFn = int32_t(__stdcall*)(uint32_t texture, uint32_t face);
-    ASSERT_EQ(Bind<CubeFn>("_SetCubemapRenderTarget@8")(cube.texture.handle(), 3), D3D_OK);
-    EXPECT_EQ(Bind<QueryFn>("_CreateStencilBuffer@0")(), D3D_OK);
+    ASSERT_EQ(Bind(HOST_EXPORT(SetCubemapRenderTarget))(cube.texture.handle(), 3), D3D_OK);
+    EXPECT_EQ(Bind(HOST_EXPORT(CreateStencilBuffer))(), D3D_OK);
     EXPECT_EQ(CurrentTarget(), cube.faces[3]);
     IDirectDrawSurface7* buffer = AttachedDepth(cube.faces[3]);
     ASSERT_NE(buffer, nullptr);

@@ -17,12 +17,6 @@ namespace {
 using vx_wine::AttachedHost;
 using vx_wine::Bits;
 
-using InvertFn = int32_t(__stdcall*)(D3DMATRIX* matrix);
-using CheckEdgesFn = int32_t(__stdcall*)(const float* edge, float x1, float y1, float z1, float x2, float y2,
-                                         float z2);
-using DrawFn = int32_t(__stdcall*)(uint32_t unused);
-using FlagFn = void(__stdcall*)();
-
 // The C runtime's own way of setting the precision, as a game would, with
 // the previous control word given back at the end of the scope.
 class CallerPrecision {
@@ -54,7 +48,7 @@ float At(const D3DMATRIX& d, int i) {
 
 class Geometry : public AttachedHost {
 protected:
-    InvertFn invert() const { return Bind<InvertFn>("_InvertMatrix@4"); }
+    decltype(&::InvertMatrix) invert() const { return Bind(HOST_EXPORT(InvertMatrix)); }
 
     DWORD DeviceState(D3DRENDERSTATETYPE renderState) {
         DWORD value = 0xDEADBEEF;
@@ -119,7 +113,7 @@ TEST_F(Geometry, ExactInversesComeOutExactOnTheDevicesThread) {
 }
 
 TEST_F(Geometry, EdgesCompareInEitherDirection) {
-    const auto check = Bind<CheckEdgesFn>("_checkedges@28");
+    const auto check = Bind(HOST_EXPORT(checkedges));
     const float edge[6] = {1.5f, -2, 0, 4, 5, 6};
     const float nan = std::nanf("");
     EXPECT_EQ(check(edge, 1.5f, -2, 0, 4, 5, 6), 1);
@@ -132,7 +126,7 @@ TEST_F(Geometry, EdgesCompareInEitherDirection) {
 TEST_F(Geometry, TestTriangleIsDrawnOnTheRealDeviceWithCullingAndDepthTestOff) {
     ASSERT_EQ(host->device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_CCW), D3D_OK);
     ASSERT_EQ(host->device->SetRenderState(D3DRENDERSTATE_ZENABLE, D3DZB_TRUE), D3D_OK);
-    const auto draw = Bind<DrawFn>("_CreateVertexBuffer@4");
+    const auto draw = Bind(HOST_EXPORT(CreateVertexBuffer));
     const ULONG deviceRefs = hostsim::RefCount(host->device);
     EXPECT_EQ(draw(0), D3D_OK);
     EXPECT_EQ(DeviceState(D3DRENDERSTATE_CULLMODE), DWORD(D3DCULL_NONE));
@@ -147,16 +141,16 @@ TEST_F(Geometry, TestTriangleIsDrawnOnTheRealDeviceWithCullingAndDepthTestOff) {
 
 TEST_F(Geometry, TestTriangleKeepsALockedDepthTest) {
     ASSERT_EQ(host->device->SetRenderState(D3DRENDERSTATE_ZENABLE, D3DZB_TRUE), D3D_OK);
-    Bind<FlagFn>("_LockZBuffer@0")();
-    EXPECT_EQ(Bind<DrawFn>("_CreateVertexBuffer@4")(0), D3D_OK);
+    Bind(HOST_EXPORT(LockZBuffer))();
+    EXPECT_EQ(Bind(HOST_EXPORT(CreateVertexBuffer))(0), D3D_OK);
     EXPECT_EQ(DeviceState(D3DRENDERSTATE_ZENABLE), DWORD(D3DZB_TRUE));
     EXPECT_EQ(DeviceState(D3DRENDERSTATE_CULLMODE), DWORD(D3DCULL_NONE));
-    Bind<FlagFn>("_UnlockZBuffer@0")();
+    Bind(HOST_EXPORT(UnlockZBuffer))();
 }
 
 TEST(GeometryDetached, TestTriangleIsRefusedBeforeAttachment) {
     hostsim::Library library(hostsim::Library::BesideProgram("vornex.dll"));
-    EXPECT_EQ(library.Bind<DrawFn>("_CreateVertexBuffer@4")(0), int32_t(DDERR_INVALIDOBJECT));
+    EXPECT_EQ(library.Bind(HOST_EXPORT(CreateVertexBuffer))(0), int32_t(DDERR_INVALIDOBJECT));
 }
 
 }  // namespace

@@ -56,16 +56,32 @@ void Install(uint32_t record, IDirectDrawSurface7* surface) {
 // surface was not the runtime's to give up.
 bool ReleaseFailed(IDirectDrawSurface7* surface) { return static_cast<int32_t>(surface->Release()) < 0; }
 
-// Copies what a lock of the newly installed surface reports into the frame
-// record. The pixel address is taken from every successful lock: Wine's Lock
-// fills in lpSurface without setting DDSD_LPSURFACE, and the record must not
-// keep the address of the surface just released. The address stays valid
-// after the unlock (video-memory textures keep their memory). `renderTarget`,
-// when given, receives the texture handle while the surface is locked.
-bool RefreshFrameRecord(uint32_t record, IDirectDrawSurface7* surface, uint32_t* renderTarget, uint32_t texture) {
+// Puts `surface` in the frame record in place of `replaced` and copies what a
+// lock of it reports into the record. The new surface is locked before the
+// replaced one is released, so that whatever the result the record describes
+// a live surface: when the lock fails, the new surface is given back and the
+// texture keeps its own (kNotReplaced); when releasing the replaced surface
+// gives a negative count, the new one is unlocked and given back
+// (kNotReplaced). On success the record owns the creation reference of
+// `surface`. The pixel address is taken from every successful lock: Wine's
+// Lock fills in lpSurface without setting DDSD_LPSURFACE. The address stays
+// valid after the unlock (video-memory textures keep their memory).
+// `renderTarget`, when given, receives the texture handle while the surface
+// is locked.
+int32_t ReplaceAndRefresh(uint32_t record, IDirectDrawSurface7* replaced, IDirectDrawSurface7* surface,
+                          uint32_t* renderTarget, uint32_t texture) {
     DDSURFACEDESC2 desc;
     vx::InitSurfaceDesc(desc, 0, 0);
-    if (surface->Lock(nullptr, &desc, kRefreshLock, nullptr) < 0) return false;
+    if (surface->Lock(nullptr, &desc, kRefreshLock, nullptr) < 0) {
+        surface->Release();
+        return kNotReplaced;
+    }
+    if (ReleaseFailed(replaced)) {
+        surface->Unlock(nullptr);
+        surface->Release();
+        return kNotReplaced;
+    }
+    Install(record, surface);
     if ((desc.dwFlags & DDSD_WIDTH) && (desc.dwFlags & DDSD_HEIGHT)) {
         HostWord(record, frame::kWidth) = desc.dwWidth;
         HostWord(record, frame::kHeight) = desc.dwHeight;
@@ -82,7 +98,7 @@ bool RefreshFrameRecord(uint32_t record, IDirectDrawSurface7* surface, uint32_t*
     }
     if (renderTarget) renderTarget[vx::rtrecord::kTexture] = texture;
     surface->Unlock(nullptr);
-    return true;
+    return kDone;
 }
 
 // The caps and pixel format of `surface`, in a prepared description.
@@ -101,8 +117,10 @@ int32_t MapTargetResult(HRESULT hr) {
 }
 
 // The new target of CreateRenderTarget, with a depth buffer like `depth`
-// attached when there is one. Returns a result code; on success `out` holds
-// the target and the caller its creation reference.
+// attached when there is one: every field of `depth`'s description but the
+// size, which is the target's (Windows attaches no depth buffer of another
+// size than its surface). Returns a result code; on success `out` holds the
+// target and the caller its creation reference.
 int32_t MakeTarget(const uint32_t* record, const DDPIXELFORMAT& format, IDirectDrawSurface7* depth,
                    IDirectDrawSurface7** out) {
     DDSURFACEDESC2 desc;
@@ -115,9 +133,12 @@ int32_t MakeTarget(const uint32_t* record, const DDPIXELFORMAT& format, IDirectD
     if (depth) {
         DDSURFACEDESC2 depthDesc;
         vx::InitSurfaceDesc(depthDesc, 0, 0);
-        int32_t result = depth->GetSurfaceDesc(&depthDesc) < 0
-                             ? kDepthNotRead
-                             : vx::AttachNewDepthBuffer(state.directDraw, depthDesc, target);
+        int32_t result = kDepthNotRead;
+        if (depth->GetSurfaceDesc(&depthDesc) >= 0) {
+            depthDesc.dwWidth = desc.dwWidth;
+            depthDesc.dwHeight = desc.dwHeight;
+            result = vx::AttachNewDepthBuffer(state.directDraw, depthDesc, target);
+        }
         if (result != kDone) {
             target->Release();
             return result;
@@ -138,14 +159,7 @@ int32_t CreateRenderTargetWith(uint32_t texture, uint32_t* record, uint32_t fram
                          : kNoFormat;
     if (depth) depth->Release();
     if (result != kDone) return result;
-
-    if (ReleaseFailed(SurfaceAt(frameRecord))) {
-        target->Release();
-        return kNotReplaced;
-    }
-    Install(frameRecord, target);
-    // From here the frame record owns the creation reference.
-    return RefreshFrameRecord(frameRecord, target, record, texture) ? kDone : kNotReplaced;
+    return ReplaceAndRefresh(frameRecord, SurfaceAt(frameRecord), target, record, texture);
 }
 
 }  // namespace
@@ -194,13 +208,7 @@ VX_EXPORT int32_t CreateVidmemTexture(uint32_t texture, uint32_t width, uint32_t
         copy->Release();
         return kCopyFailed;
     }
-    if (ReleaseFailed(old)) {
-        copy->Release();
-        return kNotReplaced;
-    }
-    uint32_t frameRecord = vx::TextureFrameRecord(texture, 0);
-    Install(frameRecord, copy);
-    return RefreshFrameRecord(frameRecord, copy, nullptr, 0) ? kDone : kNotReplaced;
+    return ReplaceAndRefresh(vx::TextureFrameRecord(texture, 0), old, copy, nullptr, 0);
 }
 
 VX_EXPORT int32_t CreateBumpTarget(uint32_t texture) {

@@ -37,14 +37,17 @@ constexpr int32_t kTargetSet = 3;             // D3D_OK
 
 // Turns frame 0 of `texture` into a video-memory render target of the
 // record's width and height, in the current render target's pixel format,
-// with a copy of that target's depth buffer (its size, not the record's)
-// when it has one. 0 done (the record then names the texture); 1 frame 0 has
+// with a depth buffer like that target's (its every field but the size, which
+// is the record's: Windows attaches no depth buffer of another size) when it
+// has one. 0 done (the record then names the texture); 1 frame 0 has
 // no record or no surface; 2 the record is not free; 3 the device gives no
 // render target (or none is stored); 4 its caps or format cannot be read;
 // 5 the target cannot be created; 6, 7, 8 the depth buffer's description,
-// creation or attachment failed; 9 releasing the old surface gave a negative
-// count, or the new surface would not lock (it is then in the frame record,
-// but the record's fields and the render target record are not updated).
+// creation or attachment failed; 9 the new surface would not lock, or
+// releasing the old surface gave a negative count. The new surface is locked
+// before the old one is released, so after any failure frame 0 keeps its old
+// surface, its record and the render target record are as they were, and
+// every surface made on the way has been released.
 VX_EXPORT int32_t CreateRenderTarget(uint32_t texture, uint32_t* record);
 
 // Replaces frame 0's surface with a one-level video-memory texture of the

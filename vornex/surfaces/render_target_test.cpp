@@ -17,7 +17,9 @@
 #include "core/commands.h"
 #include "core/device_control.h"
 #include "core/library_state.h"
-#include "surfaces/target_test_support.h"
+#include "testing/after_creation.h"
+#include "testing/empty_handout.h"
+#include "testing/target_fixture.h"
 
 namespace {
 
@@ -51,6 +53,21 @@ public:
     }
 
     int32_t Create() { return CreateRenderTarget(handle(), record); }
+
+    // `arrange` acts on each surface the command under test creates, before
+    // the command goes on: the library is attached again over a CreateSurface
+    // that hands every new surface over.
+    void AfterEachCreation(std::function<void(SurfaceDouble&)> arrange) {
+        ASSERT_EQ(RemoveSystemProperties(), 1);
+        dx->directDraw->table().CreateSurface = &vx::testing::CreateAndHandOver;
+        ASSERT_EQ(Attach(), 0);
+        dx->log.Clear();
+        vx::testing::AfterCreation() = std::move(arrange);
+    }
+    void TearDown() override {
+        vx::testing::AfterCreation() = nullptr;
+        TargetTest::TearDown();
+    }
 
     // Every word of frame 0's record but the two surface words and `except`
     // still holds kUntouched.
@@ -102,7 +119,7 @@ public:
     uint32_t record[3] = {0, 32, 16};
 };
 
-TEST_F(RenderTargets, CreateRenderTargetMakesATextureTargetWithACopyOfTheDepthBuffer) {
+TEST_F(RenderTargets, CreateRenderTargetMakesATextureTargetWithADepthBufferOfItsSize) {
     const uint32_t depthRefs = dx->depthBuffer->refs();
     const uint32_t targetRefs = dx->renderTarget->refs();
     ASSERT_EQ(Create(), 0);
@@ -117,14 +134,19 @@ TEST_F(RenderTargets, CreateRenderTargetMakesATextureTargetWithACopyOfTheDepthBu
     const DDPIXELFORMAT r5g6b5 = format::R5G6B5();
     EXPECT_EQ(std::memcmp(&wanted.ddpfPixelFormat, &r5g6b5, sizeof r5g6b5), 0) << "the render target's format";
     // The depth buffer is made from the back buffer's depth buffer's own
-    // description, unchanged: its size too, not the record's.
-    EXPECT_EQ(std::memcmp(&created[1], &dx->depthBuffer->desc, sizeof(DDSURFACEDESC2)), 0);
+    // description with the target's size: Windows attaches no depth buffer
+    // of another size (the back buffer's is 256 × 256).
+    DDSURFACEDESC2 depthWanted = dx->depthBuffer->desc;
+    depthWanted.dwWidth = 32;
+    depthWanted.dwHeight = 16;
+    EXPECT_EQ(std::memcmp(&created[1], &depthWanted, sizeof(DDSURFACEDESC2)), 0);
 
     SurfaceDouble* target = MadeSurface(0);
     SurfaceDouble* depth = MadeSurface(1);
     ASSERT_EQ(target->attached.size(), 1u);
     EXPECT_EQ(target->attached[0], depth);
-    EXPECT_EQ(depth->width(), 256u);
+    EXPECT_EQ(depth->width(), 32u);
+    EXPECT_EQ(depth->height(), 16u);
     EXPECT_EQ(depth->refs(), 1u) << "held by its attachment only";
     EXPECT_EQ(target->refs(), 1u) << "held by the frame record";
     EXPECT_TRUE(old->dead()) << "the old surface was released";
@@ -140,31 +162,34 @@ TEST_F(RenderTargets, CreateRenderTargetMakesATextureTargetWithACopyOfTheDepthBu
 
 TEST_F(RenderTargets, CreateRenderTargetNamesTheTextureInTheRecordWhileTheTargetIsLocked) {
     uint32_t atLock = 1, atUnlock = 0;
-    // The old surface's release comes just before the target is installed
-    // and locked.
-    old->OnCall("Release", [this, &atLock, &atUnlock](const vx::testing::Call&) {
-        SurfaceDouble* target = MadeSurface(0);
-        target->OnCall("Lock", [this, &atLock](const vx::testing::Call&) { atLock = record[0]; });
-        target->OnCall("Unlock", [this, &atUnlock](const vx::testing::Call&) { atUnlock = record[0]; });
+    bool oldAliveAtLock = false;
+    AfterEachCreation([this, &atLock, &atUnlock, &oldAliveAtLock](SurfaceDouble& made) {
+        made.OnCall("Lock", [this, &atLock, &oldAliveAtLock](const vx::testing::Call&) {
+            atLock = record[0];
+            oldAliveAtLock = !old->dead();
+        });
+        made.OnCall("Unlock", [this, &atUnlock](const vx::testing::Call&) { atUnlock = record[0]; });
     });
     ASSERT_EQ(Create(), 0);
     EXPECT_EQ(atLock, 0u);
     EXPECT_EQ(atUnlock, handle());
+    EXPECT_TRUE(oldAliveAtLock) << "the target is locked before the old surface is released";
 }
 
 TEST_F(RenderTargets, APixelAddressIsTakenFromEveryLockThatGivesOne) {
     // Wine's Lock leaves DDSD_LPSURFACE out of dwFlags; Windows sets it. The
     // record must name the new surface's pixels either way, never the old's.
-    for (bool windowsFlag : {false, true}) {
+    bool windowsFlag = false;
+    // The copy's lock answers the Windows way or Wine's.
+    AfterEachCreation([&windowsFlag](SurfaceDouble& made) { made.lockReportsLpSurface = windowsFlag; });
+    for (bool flag : {false, true}) {
+        windowsFlag = flag;
         SCOPED_TRACE(windowsFlag ? "DDSD_LPSURFACE set" : "DDSD_LPSURFACE not set");
         HostTexture host;
         SurfaceDouble* surface = dx->NewTexture(16, 16, format::X8R8G8B8());
         surface->ExpectRefs(0);
         host.AddFrame(surface->iface());
         host.Word(0, records::kPixels) = Address(surface->memory.data());
-        // The old surface's release is the last call before the new one is
-        // locked: the lock then answers the Windows way or Wine's.
-        surface->OnCall("Release", [&](const vx::testing::Call&) { Newest()->lockReportsLpSurface = windowsFlag; });
         ASSERT_EQ(CreateVidmemTexture(host.handle(), 16, 16), 0);
         SurfaceDouble* copy = Newest();
         EXPECT_EQ(host.Word(0, records::kPixels), Address(copy->memory.data()));
@@ -193,11 +218,9 @@ TEST_F(RenderTargets, TheRefreshWritesOnlyWhatTheLockReports) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
         Fresh();
-        // The old surface's release comes just before the copy is locked.
-        old->OnCall("Release", [this, &row](const vx::testing::Call&) {
-            DDSURFACEDESC2& desc = MadeSurface(0)->desc;
-            desc.dwFlags = (desc.dwFlags & ~row.dropFlags) | row.addFlags;
-            desc.ddpfPixelFormat.dwFlags = row.formatFlags;
+        AfterEachCreation([&row](SurfaceDouble& made) {
+            made.desc.dwFlags = (made.desc.dwFlags & ~row.dropFlags) | row.addFlags;
+            made.desc.ddpfPixelFormat.dwFlags = row.formatFlags;
         });
         ASSERT_EQ(CreateVidmemTexture(handle(), 64, 32), 0);
         SurfaceDouble* copy = MadeSurface(0);
@@ -217,19 +240,23 @@ TEST_F(RenderTargets, TheRefreshWritesOnlyWhatTheLockReports) {
     }
 }
 
-// One way a replacing command can fail, and what it must leave: how many
-// creations it asked for on the way, and whether frame 0 already holds the
-// new surface.
+// The surfaces the command under test creates will not lock.
+void NewSurfacesDoNotLock(RenderTargets& t) {
+    t.AfterEachCreation([](SurfaceDouble& made) { made.Fail("Lock", DDERR_SURFACEBUSY); });
+}
+
+// One way a replacing command can fail, and how many creations it asked for
+// on the way. Whatever the failure, frame 0 keeps its own surface.
 struct Failure {
     const char* what;
     std::function<void(RenderTargets&)> arrange;
     int32_t code;
     size_t made;
-    bool replaced;
 };
 
-// Runs each row on a fresh double and checks what is left behind; every
-// surface made on the way and not installed must have been released.
+// Runs each row on a fresh double and checks what is left behind: the texture
+// as it was, its record describing its own surface, and every surface made on
+// the way released.
 template <class Command>
 void CheckFailures(RenderTargets& t, const std::vector<Failure>& rows, Command command) {
     for (const Failure& row : rows) {
@@ -240,14 +267,8 @@ void CheckFailures(RenderTargets& t, const std::vector<Failure>& rows, Command c
         EXPECT_EQ(command(t), row.code);
         t.old->table().Release = ownRelease;
         EXPECT_EQ(t.Made(), row.made);
-        t.ExpectUntouchedBut({});
-        if (row.replaced) {
-            t.ExpectInstalled(t.MadeSurface(0));
-            EXPECT_TRUE(t.old->dead());
-        } else {
-            t.ExpectUnchanged();
-            for (size_t i = 0; i < t.SurfacesMade(); ++i) EXPECT_TRUE(t.MadeSurface(i)->dead()) << "surface " << i;
-        }
+        t.ExpectUnchanged();
+        for (size_t i = 0; i < t.SurfacesMade(); ++i) EXPECT_TRUE(t.MadeSurface(i)->dead()) << "surface " << i;
         EXPECT_EQ(t.dx->renderTarget->attached.size(), 1u) << "the back buffer keeps only its own depth buffer";
     }
 }
@@ -257,14 +278,12 @@ TEST_F(RenderTargets, EveryFailureOfCreateRenderTargetLeavesWhatItShould) {
         return [object, method](RenderTargets& t) { (t.dx.get()->*object)->Fail(method, DDERR_GENERIC); };
     };
     const std::vector<Failure> rows = {
-        {"3: the device gives no render target", fail(&Dx7Double::device, "GetRenderTarget"), 3, 0, false},
-        {"4: GetCaps of the render target", fail(&Dx7Double::renderTarget, "GetCaps"), 4, 0, false},
-        {"4: GetPixelFormat of the render target", fail(&Dx7Double::renderTarget, "GetPixelFormat"), 4, 0, false},
-        {"5: creating the target", [](RenderTargets& t) { t.FailCreation(1, DDERR_OUTOFVIDEOMEMORY); }, 5, 1,
-         false},
-        {"6: reading the depth buffer's description", fail(&Dx7Double::depthBuffer, "GetSurfaceDesc"), 6, 1, false},
-        {"7: creating the depth buffer", [](RenderTargets& t) { t.FailCreation(2, DDERR_OUTOFVIDEOMEMORY); }, 7, 2,
-         false},
+        {"3: the device gives no render target", fail(&Dx7Double::device, "GetRenderTarget"), 3, 0},
+        {"4: GetCaps of the render target", fail(&Dx7Double::renderTarget, "GetCaps"), 4, 0},
+        {"4: GetPixelFormat of the render target", fail(&Dx7Double::renderTarget, "GetPixelFormat"), 4, 0},
+        {"5: creating the target", [](RenderTargets& t) { t.FailCreation(1, DDERR_OUTOFVIDEOMEMORY); }, 5, 1},
+        {"6: reading the depth buffer's description", fail(&Dx7Double::depthBuffer, "GetSurfaceDesc"), 6, 1},
+        {"7: creating the depth buffer", [](RenderTargets& t) { t.FailCreation(2, DDERR_OUTOFVIDEOMEMORY); }, 7, 2},
         {"8: attaching the depth buffer",
          [](RenderTargets& t) {
              // The target exists once the depth buffer's description is read.
@@ -272,15 +291,12 @@ TEST_F(RenderTargets, EveryFailureOfCreateRenderTargetLeavesWhatItShould) {
                  t.MadeSurface(0)->Fail("AddAttachedSurface", DDERR_GENERIC);
              });
          },
-         8, 2, false},
+         8, 2},
         {"9: releasing the old surface gives a negative count",
-         [](RenderTargets& t) { t.old->table().Release = &NegativeRelease; }, 9, 2, false},
-        {"9: the new target does not lock",
-         [](RenderTargets& t) {
-             t.old->OnCall("Release",
-                           [&t](const vx::testing::Call&) { t.MadeSurface(0)->Fail("Lock", DDERR_SURFACEBUSY); });
-         },
-         9, 2, true},
+         [](RenderTargets& t) { t.old->table().Release = &NegativeRelease; }, 9, 2},
+        // Locked before the old surface is released: the texture keeps it,
+        // and the record still describes it.
+        {"9: the new target does not lock", &NewSurfacesDoNotLock, 9, 2},
     };
     CheckFailures(*this, rows, [](RenderTargets& t) {
         int32_t result = t.Create();
@@ -341,6 +357,62 @@ TEST_F(RenderTargetsWithoutDepth, TheTargetHasNoDepthBufferWhenTheDeviceHasNone)
     ExpectInstalled(MadeSurface(0));
     EXPECT_EQ(record[0], handle());
 }
+
+// A game's back buffer of 640 × 480 and targets smaller and larger than it,
+// under every pitch a driver reports for the back buffer's depth buffer:
+// each target gets a depth buffer of its own size, which Windows attaches.
+class TargetsBesideA640By480BackBuffer : public vx::testing::UnderEvery<TargetTest, vx::testing::DepthPitch> {
+protected:
+    Dx7Double::Config DoubleConfig() const override {
+        Dx7Double::Config config = UnderEvery::DoubleConfig();
+        config.width = 640;
+        config.height = 480;
+        return config;
+    }
+};
+
+TEST_P(TargetsBesideA640By480BackBuffer, EachTargetGetsADepthBufferOfItsSizeAndDrawsWithIt) {
+    DDSURFACEDESC2 backDepth;
+    vx::InitSurfaceDesc(backDepth, 0, 0);
+    ASSERT_EQ(dx->depthBuffer->iface()->GetSurfaceDesc(&backDepth), DD_OK);
+    const struct {
+        DWORD width, height;
+    } sizes[] = {{256, 256}, {1024, 768}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(testing::Message() << size.width << " x " << size.height);
+        Fresh();
+        uint32_t record[3] = {0, size.width, size.height};
+        ASSERT_EQ(CreateRenderTarget(handle(), record), 0);
+        ASSERT_EQ(Made(), 2u);
+        // Every field as the back buffer's depth buffer reported it, its
+        // pitch too, but the size.
+        DDSURFACEDESC2 wanted = backDepth;
+        wanted.dwWidth = size.width;
+        wanted.dwHeight = size.height;
+        EXPECT_EQ(std::memcmp(&created[1], &wanted, sizeof wanted), 0);
+        SurfaceDouble* target = MadeSurface(0);
+        ASSERT_EQ(target->attached.size(), 1u);
+        SurfaceDouble* depth = target->attached[0];
+        EXPECT_EQ(depth->width(), size.width);
+        EXPECT_EQ(depth->height(), size.height);
+
+        // The device draws into the target with its depth buffer.
+        ASSERT_EQ(SetRenderTarget(handle()), 3);
+        IDirectDrawSurface7* drawn = nullptr;
+        ASSERT_EQ(device()->GetRenderTarget(&drawn), D3D_OK);
+        DDSCAPS2 caps{DDSCAPS_ZBUFFER, 0, 0, 0};
+        IDirectDrawSurface7* found = nullptr;
+        ASSERT_EQ(drawn->GetAttachedSurface(&caps, &found), DD_OK);
+        EXPECT_EQ(found, depth->iface());
+        found->Release();
+        drawn->Release();
+        EXPECT_EQ(device()->SetRenderState(D3DRENDERSTATE_ZENABLE, 1), D3D_OK);
+        EXPECT_EQ(device()->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0), D3D_OK);
+        EXPECT_EQ(RestoreRenderTarget(), 3);
+    }
+}
+
+VX_UNDER_EVERY_ANSWER(TargetsBesideA640By480BackBuffer);
 
 TEST_F(RenderTargets, CreationsPassTheCreateSurfaceInterceptor) {
     // An armed render-texture request changes the next creation: the copy of
@@ -406,19 +478,14 @@ TEST_F(RenderTargets, CreateVidmemTextureCopiesTheRectangleOfTheNewSize) {
 
 TEST_F(RenderTargets, EveryFailureOfCreateVidmemTextureLeavesWhatItShould) {
     const std::vector<Failure> rows = {
-        {"4: GetCaps of the texture", [](RenderTargets& t) { t.old->Fail("GetCaps", DDERR_GENERIC); }, 4, 0, false},
+        {"4: GetCaps of the texture", [](RenderTargets& t) { t.old->Fail("GetCaps", DDERR_GENERIC); }, 4, 0},
         {"4: GetPixelFormat of the texture", [](RenderTargets& t) { t.old->Fail("GetPixelFormat", DDERR_GENERIC); },
-         4, 0, false},
+         4, 0},
         {"creation fails: its own result", [](RenderTargets& t) { t.FailCreation(1, DDERR_OUTOFVIDEOMEMORY); },
-         DDERR_OUTOFVIDEOMEMORY, 1, false},
+         DDERR_OUTOFVIDEOMEMORY, 1},
         {"9: releasing the old surface gives a negative count",
-         [](RenderTargets& t) { t.old->table().Release = &NegativeRelease; }, 9, 1, false},
-        {"9: the copy does not lock",
-         [](RenderTargets& t) {
-             t.old->OnCall("Release",
-                           [&t](const vx::testing::Call&) { t.MadeSurface(0)->Fail("Lock", DDERR_SURFACEBUSY); });
-         },
-         9, 1, true},
+         [](RenderTargets& t) { t.old->table().Release = &NegativeRelease; }, 9, 1},
+        {"9: the copy does not lock", &NewSurfacesDoNotLock, 9, 1},
     };
     CheckFailures(*this, rows, [](RenderTargets& t) { return CreateVidmemTexture(t.handle(), 64, 32); });
 }
@@ -598,6 +665,9 @@ TEST_F(RenderTargets, SupportsRenderTextureCreatesAndReleasesAProbe) {
     EXPECT_EQ(SupportsRenderTexture(), 0);
 }
 
+// Detached by RemoveSystemProperties, or after an attachment that failed:
+// either way no command may reach the device or DirectDraw (after a failed
+// attachment RestoreRenderTarget would hand Wine's device a null target).
 TEST_F(RenderTargets, WhileDetachedNothingReachesDirectX) {
     uint32_t freeRecord[3] = {0, 32, 32};
     ASSERT_EQ(RemoveSystemProperties(), 1);
@@ -615,12 +685,36 @@ TEST_F(RenderTargets, WhileDetachedNothingReachesDirectX) {
         {"GetRenderTarget", [] { return GetRenderTarget() == nullptr ? 0 : 1; }, 0},
         {"SupportsRenderTexture", [] { return SupportsRenderTexture(); }, -1},
     };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.what);
-        dx->log.Clear();
-        EXPECT_EQ(row.call(), row.result);
-        for (const auto& call : dx->log.All())
-            EXPECT_EQ(call.object, old->object()) << "only the texture's own surface is read";
+    // The ways to be detached: after RemoveSystemProperties, then after
+    // attachments failing at each step.
+    const struct {
+        const char* how;
+        std::function<int32_t()> attach;
+        HRESULT result;
+    } ways[] = {
+        {"detached", nullptr, 0},
+        {"GetCaps failed", [&] { dx->device->Fail("GetCaps", DDERR_GENERIC); return Attach(); }, DDERR_GENERIC},
+        {"GetRenderTarget failed", [&] { dx->device->Fail("GetRenderTarget", DDERR_NOTFOUND); return Attach(); },
+         DDERR_NOTFOUND},
+        {"GetRenderTarget handed out nothing",
+         [&] {
+             vx::testing::SlotReplaced noTarget(dx->device->table().GetRenderTarget,
+                                                &vx::testing::NoRenderTargetButSuccess);
+             return Attach();
+         },
+         DDERR_INVALIDOBJECT},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.how);
+        if (way.attach) ASSERT_EQ(way.attach(), way.result);
+        for (const auto& row : rows) {
+            SCOPED_TRACE(row.what);
+            dx->log.Clear();
+            EXPECT_EQ(row.call(), row.result);
+            for (const auto& call : dx->log.All())
+                EXPECT_EQ(call.object, old->object())
+                    << "only the texture's own surface is read, not " << ::testing::PrintToString(call);
+        }
     }
     EXPECT_EQ(Made(), 0u);
     EXPECT_EQ(freeRecord[0], 0u);

@@ -19,13 +19,6 @@ using hostsim::HostTexture;
 using hostsim::RefCount;
 using vx_wine::AttachedHost;
 
-using CreateRenderTargetFn = int32_t(__stdcall*)(uint32_t texture, uint32_t* record);
-using CreateVidmemTextureFn = int32_t(__stdcall*)(uint32_t texture, uint32_t width, uint32_t height);
-using TextureFn = int32_t(__stdcall*)(uint32_t texture);
-using CubeFn = int32_t(__stdcall*)(uint32_t texture, uint32_t face);
-using QueryFn = int32_t(__stdcall*)();
-using SurfaceFn = IDirectDrawSurface7*(__stdcall*)();
-
 constexpr DWORD kBackground = 0xFF203050;
 constexpr DWORD kRed = 0xFFFF0000;
 constexpr DWORD kBlue = 0xFF0000FF;
@@ -35,9 +28,9 @@ protected:
     void SetUp() override {
         AttachedHost::SetUp();
         if (HasFatalFailure()) return;
-        createRenderTarget = Bind<CreateRenderTargetFn>("_CreateRenderTarget@8");
-        setRenderTarget = Bind<TextureFn>("_SetRenderTarget@4");
-        restoreRenderTarget = Bind<QueryFn>("_RestoreRenderTarget@0");
+        createRenderTarget = Bind(HOST_EXPORT(CreateRenderTarget));
+        setRenderTarget = Bind(HOST_EXPORT(SetRenderTarget));
+        restoreRenderTarget = Bind(HOST_EXPORT(RestoreRenderTarget));
     }
 
     void TearDown() override {
@@ -58,9 +51,9 @@ protected:
 
     uint32_t RecordWord(uint32_t offset) { return hostsim::Word(*texture->frames.record(0), offset); }
 
-    CreateRenderTargetFn createRenderTarget = nullptr;
-    TextureFn setRenderTarget = nullptr;
-    QueryFn restoreRenderTarget = nullptr;
+    decltype(&::CreateRenderTarget) createRenderTarget = nullptr;
+    decltype(&::SetRenderTarget) setRenderTarget = nullptr;
+    decltype(&::RestoreRenderTarget) restoreRenderTarget = nullptr;
     std::unique_ptr<HostTexture> texture;
 };
 
@@ -107,56 +100,89 @@ TEST_F(RenderTargets, ASceneRenderedIntoTheTextureReadsBackAfterTheBackBufferIsR
     EXPECT_EQ(now, host->renderTarget);
     now->Release();
 
-    EXPECT_EQ(host->ReadPixel(target, 5, 250), 0x203050u) << "background";
+    EXPECT_EQ(host->ReadPixel(target, 5, 250), host->Held(0x203050)) << "background";
     EXPECT_EQ(host->ReadPixel(target, 60, 60), 0xFF0000u) << "inside the triangle";
     EXPECT_NE(host->ReadPixel(host->renderTarget, 60, 60), 0xFF0000u) << "the back buffer saw none of it";
     // The runtime reads the pixels through the record's address while it
     // holds a lock.
     ASSERT_EQ(target->Lock(nullptr, &locked, DDLOCK_WAIT | DDLOCK_READONLY, nullptr), DD_OK);
     const auto* pixels = reinterpret_cast<const uint8_t*>(RecordWord(FrameOffset::kPixels));
+    const uint32_t bytes = RecordWord(FrameOffset::kBitCount) / 8;
     uint32_t pixel = 0;
-    std::memcpy(&pixel, pixels + 60 * RecordWord(FrameOffset::kPitch) + 60 * 4, 4);
+    std::memcpy(&pixel, pixels + 60 * RecordWord(FrameOffset::kPitch) + 60 * bytes, bytes);
     target->Unlock(nullptr);
-    EXPECT_EQ(pixel & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(pixel & (host->pixelFormat.dwRBitMask | host->pixelFormat.dwGBitMask | host->pixelFormat.dwBBitMask),
+              host->Color(255, 0, 0));
 }
 
-TEST_F(RenderTargets, TheTargetsDepthBufferHasTheBackBuffersSizeAndWorksInBothOrders) {
-    MakeTexture(0);
-    uint32_t record[3] = {0, 128, 128};
-    ASSERT_EQ(createRenderTarget(texture->handle(), record), 0);
-    IDirectDrawSurface7* target = texture->frames.surface(0);
-    IDirectDrawSurface7* depth = hostsim::AttachedDepth(target);
-    ASSERT_NE(depth, nullptr);
-    DDSURFACEDESC2 desc = DescriptionOf(depth);
-    EXPECT_EQ(desc.dwWidth, 256u) << "the back buffer's depth buffer's size, not the record's";
-    EXPECT_EQ(desc.ddpfPixelFormat.dwZBufferBitDepth, 16u);
-    EXPECT_EQ(RefCount(depth), 1u) << "held by its attachment only";
-
-    ASSERT_EQ(setRenderTarget(texture->handle()), 3);
-    hostsim::SetViewportSize(*host, 128, 128);
-    const struct {
-        const char* order;
-        bool nearFirst;
-    } orders[] = {{"near, then far", true}, {"far, then near", false}};
-    for (const auto& o : orders) {
-        SCOPED_TRACE(o.order);
-        ASSERT_EQ(host->device->SetRenderState(D3DRENDERSTATE_ZENABLE, D3DZB_TRUE), D3D_OK);
-        ASSERT_EQ(host->device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kBackground, 1.0f, 0), D3D_OK);
-        for (bool nearOne : {o.nearFirst, !o.nearFirst}) {
-            if (nearOne)
-                hostsim::DrawQuad(*host, 10, 10, 80, 80, 0.2f, kRed);
-            else
-                hostsim::DrawQuad(*host, 40, 40, 120, 120, 0.8f, kBlue);
-        }
-        EXPECT_EQ(host->ReadPixel(target, 60, 60), 0xFF0000u) << "the nearer quad where they overlap";
-        EXPECT_EQ(host->ReadPixel(target, 100, 100), 0x0000FFu) << "the farther one elsewhere";
+// A game's 640 × 480 back buffer and targets smaller and larger than it:
+// each target's depth buffer has the target's size (Windows attaches no
+// depth buffer of another size; Wine would take one) and keeps the nearer
+// quad in front whichever is drawn first.
+class RenderTargetsBesideA640By480BackBuffer : public RenderTargets {
+protected:
+    hostsim::DeviceOptions HostOptions() const override {
+        hostsim::DeviceOptions options;
+        options.width = 640;
+        options.height = 480;
+        return options;
     }
-    EXPECT_EQ(restoreRenderTarget(), 3);
+};
+
+TEST_F(RenderTargetsBesideA640By480BackBuffer, EachTargetsDepthBufferHasItsSizeAndKeepsTheNearerQuadInFront) {
+    const struct {
+        DWORD width, height;
+    } sizes[] = {{256, 256}, {1024, 768}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(testing::Message() << size.width << " x " << size.height);
+        MakeTexture(0);
+        uint32_t record[3] = {0, size.width, size.height};
+        ASSERT_EQ(createRenderTarget(texture->handle(), record), 0);
+        IDirectDrawSurface7* target = texture->frames.surface(0);
+        IDirectDrawSurface7* depth = hostsim::AttachedDepth(target);
+        ASSERT_NE(depth, nullptr);
+        DDSURFACEDESC2 desc = DescriptionOf(depth);
+        EXPECT_EQ(desc.dwWidth, size.width);
+        EXPECT_EQ(desc.dwHeight, size.height);
+        EXPECT_EQ(desc.ddpfPixelFormat.dwZBufferBitDepth, DescriptionOf(host->depthBuffer).ddpfPixelFormat.dwZBufferBitDepth);
+        EXPECT_EQ(RefCount(depth), 1u) << "held by its attachment only";
+
+        ASSERT_EQ(setRenderTarget(texture->handle()), 3);
+        hostsim::SetViewportSize(*host, size.width, size.height);
+        const float w = static_cast<float>(size.width), h = static_cast<float>(size.height);
+        const struct {
+            const char* order;
+            bool nearFirst;
+        } orders[] = {{"near, then far", true}, {"far, then near", false}};
+        for (const auto& o : orders) {
+            SCOPED_TRACE(o.order);
+            ASSERT_EQ(host->device->SetRenderState(D3DRENDERSTATE_ZENABLE, D3DZB_TRUE), D3D_OK);
+            ASSERT_EQ(host->device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kBackground, 1.0f, 0),
+                      D3D_OK);
+            for (bool nearOne : {o.nearFirst, !o.nearFirst}) {
+                if (nearOne)
+                    hostsim::DrawQuad(*host, 0.05f * w, 0.05f * h, 0.6f * w, 0.6f * h, 0.2f, kRed);
+                else
+                    hostsim::DrawQuad(*host, 0.3f * w, 0.3f * h, 0.95f * w, 0.95f * h, 0.8f, kBlue);
+            }
+            // Past the back buffer's 640 × 480 too, where a depth buffer of
+            // its size would end.
+            EXPECT_EQ(host->ReadPixel(target, size.width / 2, size.height / 2), 0xFF0000u)
+                << "the nearer quad where they overlap";
+            EXPECT_EQ(host->ReadPixel(target, size.width * 9 / 10, size.height * 9 / 10), 0x0000FFu)
+                << "the farther one elsewhere";
+            EXPECT_EQ(host->ReadPixel(target, 2, 2), host->Held(0x203050)) << "the background";
+        }
+        EXPECT_EQ(restoreRenderTarget(), 3);
+        hostsim::SetViewportSize(*host, 640, 480);
+        texture.reset();
+    }
 }
 
 TEST_F(RenderTargets, EachCubeFaceBecomesTheTargetAndReadsBackItsOwnColour) {
+    if (hostsim::CubeTexture::WineRefuses(*host, 64)) GTEST_SKIP() << hostsim::CubeTexture::kNoCubeMap;
     hostsim::CubeTexture cube(*host, 64);
-    auto setFace = Bind<CubeFn>("_SetCubemapRenderTarget@8");
+    auto setFace = Bind(HOST_EXPORT(SetCubemapRenderTarget));
     const DWORD colours[hostsim::kCubeFaces] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF,
                                                 0xFFFFFF00, 0xFF00FFFF, 0xFFFF00FF};
     for (uint32_t face = 0; face < hostsim::kCubeFaces; ++face) {
@@ -179,8 +205,8 @@ TEST_F(RenderTargets, EachCubeFaceBecomesTheTargetAndReadsBackItsOwnColour) {
 
 TEST_F(RenderTargets, ATextureReplacedTwiceLeaksNothing) {
     MakeTexture(host->Color(255, 200, 0));
-    auto vidmem = Bind<CreateVidmemTextureFn>("_CreateVidmemTexture@12");
-    auto bump = Bind<TextureFn>("_CreateBumpTarget@4");
+    auto vidmem = Bind(HOST_EXPORT(CreateVidmemTexture));
+    auto bump = Bind(HOST_EXPORT(CreateBumpTarget));
 
     IDirectDrawSurface7* first = texture->frames.surface(0);
     first->AddRef();
@@ -188,7 +214,7 @@ TEST_F(RenderTargets, ATextureReplacedTwiceLeaksNothing) {
     IDirectDrawSurface7* second = texture->frames.surface(0);
     EXPECT_EQ(first->Release(), 0u) << "the first surface was given up";
     EXPECT_EQ(RefCount(second), 1u);
-    EXPECT_EQ(host->ReadPixel(second, 10, 10), 0xFFC800u) << "the picture came along";
+    EXPECT_EQ(host->ReadPixel(second, 10, 10), host->Held(0xFFC800)) << "the picture came along";
     EXPECT_EQ(DescriptionOf(second).ddsCaps.dwCaps & DDSCAPS_VIDEOMEMORY, DDSCAPS_VIDEOMEMORY);
 
     second->AddRef();
@@ -206,9 +232,9 @@ TEST_F(RenderTargets, ATextureReplacedTwiceLeaksNothing) {
 }
 
 TEST_F(RenderTargets, QueriesOnTheRealDevice) {
-    EXPECT_EQ(Bind<QueryFn>("_SupportsRenderTexture@0")(), 1);
+    EXPECT_EQ(Bind(HOST_EXPORT(SupportsRenderTexture))(), 1);
     const ULONG refs = RefCount(host->renderTarget);
-    EXPECT_EQ(Bind<SurfaceFn>("_GetRenderTarget@0")(), host->renderTarget);
+    EXPECT_EQ(Bind(HOST_EXPORT(GetRenderTarget))(), host->renderTarget);
     EXPECT_EQ(RefCount(host->renderTarget), refs);
     // A plain texture is no 3D target: the device's refusal passes unchanged.
     MakeTexture(0);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <functional>
@@ -486,5 +487,59 @@ TEST_F(DetachedInspection, AnEmptyDirectDrawObjectGivesNoRecords) {
     EXPECT_EQ(dx->log.Count("EnumSurfaces", empty->iface()), 1);
     for (uint32_t word : block) EXPECT_EQ(word, kUntouched);
 }
+
+// ---------------------------------------------------------------- where Windows answers otherwise
+
+// GetMipmap into the 2 × 2 and 1 × 1 levels of a DXT chain, and into every
+// other level: Windows takes each whole-level blit.
+TEST_F(Inspection, ScaledCopyIntoEveryLevelOfADxtChain) {
+    SurfaceDouble* source = dx->NewTexture(16, 16, format::X8R8G8B8());
+    SurfaceDouble* chain = dx->NewTexture(16, 16, format::Dxt(5), 5);
+    const std::vector<SurfaceDouble*> levels = Dx7Double::Levels(*chain);
+    ASSERT_EQ(levels[3]->width(), 2u);
+    ASSERT_EQ(levels[4]->width(), 1u);
+    for (SurfaceDouble* level : levels) {
+        SCOPED_TRACE(level->width());
+        EXPECT_EQ(GetMipmap(level->iface(), source->iface()), DD_OK);
+    }
+}
+
+// GetMipmap between surfaces of two DirectDraw objects (the game's own, made
+// on an object of its own): Windows copies a system-memory surface of the
+// same format (Wine: E_NOTIMPL); neither converts a format between them.
+TEST_F(Inspection, ScaledCopyBetweenTwoDirectDrawObjects) {
+    vx::testing::DirectDrawDouble* other = dx->NewDirectDraw();
+    SurfaceDouble* theirs = dx->NewPlainSurface(4, 4, format::X8R8G8B8(), other);
+    SurfaceDouble* ours = dx->NewPlainSurface(4, 4, format::X8R8G8B8());
+    std::fill(theirs->memory.begin(), theirs->memory.end(), 0x3C);
+    EXPECT_EQ(GetMipmap(ours->iface(), theirs->iface()), DD_OK);
+    EXPECT_EQ(ours->memory, theirs->memory);
+    SurfaceDouble* sixteen = dx->NewPlainSurface(4, 4, format::R5G6B5(), other);
+    EXPECT_EQ(GetMipmap(ours->iface(), sixteen->iface()), E_NOTIMPL);
+}
+
+// The depth buffer's record holds the pitch its description reports, under
+// every pitch a driver reports.
+using EnumerationUnderEveryDepthPitch = vx::testing::UnderEvery<Inspection, vx::testing::DepthPitch>;
+
+TEST_P(EnumerationUnderEveryDepthPitch, TheDepthBuffersRecordHasItsReportedPitch) {
+    SurfaceDouble* d24 = dx->NewDepthBuffer(64, 64, format::D24());
+    std::vector<uint32_t> block(9 * 3, kUntouched);
+    ASSERT_EQ(EnumDD7Surfaces(block.data()), 3);
+    const LONG d16Rows = 256 * 2, d24Rows = 64 * 4;
+    LONG d16 = d16Rows, d24Pitch = d24Rows;
+    if (GetParam() == vx::testing::DepthPitch::kZero) d16 = 0;
+    if (GetParam() == vx::testing::DepthPitch::kPadded128) {
+        d16 += 128;
+        d24Pitch += 128;
+    }
+    EXPECT_EQ(block[vx::surface_record::kSurface], Word(d24->iface()));
+    EXPECT_EQ(block[vx::surface_record::kPitch], U(d24Pitch));
+    EXPECT_EQ(block[vx::surface_record::kPixels], Word(d24->memory.data())) << "the first depth buffer met";
+    EXPECT_EQ(block[9 + vx::surface_record::kSurface], Word(dx->depthBuffer->iface()));
+    EXPECT_EQ(block[9 + vx::surface_record::kPitch], U(d16));
+}
+
+VX_UNDER_EVERY_ANSWER(EnumerationUnderEveryDepthPitch);
 
 }  // namespace

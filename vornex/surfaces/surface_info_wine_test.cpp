@@ -15,15 +15,6 @@ namespace {
 
 using vx_wine::AttachedHost;
 
-using HandleFn = int32_t(__stdcall*)(uint32_t texture);
-using GetKeyFn = int32_t(__stdcall*)(uint32_t texture, DDCOLORKEY* key);
-using SetKeyFn = int32_t(__stdcall*)(uint32_t texture, uint32_t red, uint32_t green, uint32_t blue);
-using SurfaceCapsFn = int32_t(__stdcall*)(uint32_t texture, int32_t level, uint32_t* block);
-using MipAddressFn = IDirectDrawSurface7*(__stdcall*)(uint32_t texture, int32_t level);
-using MipmapFn = int32_t(__stdcall*)(IDirectDrawSurface7* destination, IDirectDrawSurface7* source);
-using TexInfoFn = int32_t(__stdcall*)(IDirectDrawSurface7* surface);
-using EnumFn = int32_t(__stdcall*)(uint32_t* block);
-
 constexpr uint32_t kNoPixels = 0xFFFFFFFF;
 
 DDPIXELFORMAT Rgb(DWORD bits, DWORD r, DWORD g, DWORD b, DWORD a) {
@@ -119,10 +110,10 @@ TEST_F(Inspection, MasksOfRealTextures) {
         hostsim::HostTexture& texture = MakeTexture(16, 16, c.format);
         const DDPIXELFORMAT real = DescOf(texture.frames.surface(0)).ddpfPixelFormat;
         ASSERT_EQ(real.dwFlags & (DDPF_RGB | DDPF_ALPHAPIXELS | DDPF_FOURCC), c.format.dwFlags);
-        EXPECT_EQ(uint32_t(Bind<HandleFn>("_RedBitMask@4")(texture.handle())), c.red);
-        EXPECT_EQ(uint32_t(Bind<HandleFn>("_GrnBitMask@4")(texture.handle())), c.green);
-        EXPECT_EQ(uint32_t(Bind<HandleFn>("_BluBitMask@4")(texture.handle())), c.blue);
-        EXPECT_EQ(uint32_t(Bind<HandleFn>("_AlphaBitMask@4")(texture.handle())), c.alpha);
+        EXPECT_EQ(uint32_t(Bind(HOST_EXPORT(RedBitMask))(texture.handle())), c.red);
+        EXPECT_EQ(uint32_t(Bind(HOST_EXPORT(GrnBitMask))(texture.handle())), c.green);
+        EXPECT_EQ(uint32_t(Bind(HOST_EXPORT(BluBitMask))(texture.handle())), c.blue);
+        EXPECT_EQ(uint32_t(Bind(HOST_EXPORT(AlphaBitMask))(texture.handle())), c.alpha);
     }
 }
 
@@ -132,18 +123,19 @@ TEST_F(Inspection, ColourKeysOfRealTextures) {
         hostsim::HostTexture& texture = MakeTexture(8, 8, format);
         IDirectDrawSurface7* surface = texture.frames.surface(0);
         DDCOLORKEY key = {0xA5A5A5A5, 0xA5A5A5A5};
-        EXPECT_LT(Bind<GetKeyFn>("_GetSrcColorKey@8")(texture.handle(), &key), 0) << "no key yet";
+        EXPECT_LT(Bind(HOST_EXPORT(GetSrcColorKey))(texture.handle(), reinterpret_cast<uint32_t*>(&key)), 0)
+            << "no key yet";
 
-        EXPECT_EQ(Bind<SetKeyFn>("_SetSrcColorKey@16")(texture.handle(), 255, 0, 255), DD_OK);
+        EXPECT_EQ(Bind(HOST_EXPORT(SetSrcColorKey))(texture.handle(), 255, 0, 255), DD_OK);
         DDCOLORKEY real = {};
         ASSERT_EQ(surface->GetColorKey(DDCKEY_SRCBLT, &real), DD_OK);
         EXPECT_EQ(real.dwColorSpaceLowValue, 0x00FF00FFu);
         EXPECT_EQ(real.dwColorSpaceHighValue, 0x00FF00FFu);
-        EXPECT_EQ(Bind<GetKeyFn>("_GetSrcColorKey@8")(texture.handle(), &key), DD_OK);
+        EXPECT_EQ(Bind(HOST_EXPORT(GetSrcColorKey))(texture.handle(), reinterpret_cast<uint32_t*>(&key)), DD_OK);
         EXPECT_EQ(key.dwColorSpaceLowValue, 0x00FF00FFu);
         EXPECT_EQ(key.dwColorSpaceHighValue, 0x00FF00FFu);
 
-        EXPECT_EQ(Bind<SetKeyFn>("_SetDestColorKey@16")(texture.handle(), 0x12, 0x34, 0x56), DD_OK);
+        EXPECT_EQ(Bind(HOST_EXPORT(SetDestColorKey))(texture.handle(), 0x12, 0x34, 0x56), DD_OK);
         ASSERT_EQ(surface->GetColorKey(DDCKEY_DESTBLT, &real), DD_OK);
         EXPECT_EQ(real.dwColorSpaceLowValue, 0x00123456u);
     }
@@ -157,9 +149,9 @@ TEST_F(Inspection, ARealMipChainLevelByLevel) {
     std::vector<ULONG> refs;
     for (IDirectDrawSurface7* level : levels) refs.push_back(hostsim::RefCount(level));
 
-    EXPECT_EQ(Bind<HandleFn>("_CountMipMaps@4")(texture.handle()), 4);
-    const auto caps = Bind<SurfaceCapsFn>("_GetSurfaceCaps@12");
-    const auto address = Bind<MipAddressFn>("_GetMipMapAddress@8");
+    EXPECT_EQ(Bind(HOST_EXPORT(CountMipMaps))(texture.handle()), 4);
+    const auto caps = Bind(HOST_EXPORT(GetSurfaceCaps));
+    const auto address = Bind(HOST_EXPORT(GetMipMapAddress));
     for (int level = 0; level < 4; ++level) {
         SCOPED_TRACE(level);
         const DDSURFACEDESC2 real = DescOf(levels[level]);
@@ -187,7 +179,7 @@ TEST_F(Inspection, ARealMipChainLevelByLevel) {
     // surface, but it has no level 1 to describe.
     hostsim::HostTexture& plain = MakeTexture(16, 16, Rgb(16, 0xF800, 0x07E0, 0x001F, 0));
     ASSERT_EQ(DescOf(plain.frames.surface(0)).dwMipMapCount, 0u);
-    EXPECT_EQ(Bind<HandleFn>("_CountMipMaps@4")(plain.handle()), 0);
+    EXPECT_EQ(Bind(HOST_EXPORT(CountMipMaps))(plain.handle()), 0);
     EXPECT_EQ(address(plain.handle(), 3), plain.frames.surface(0));
     EXPECT_EQ(caps(plain.handle(), 1, block), -1);
 
@@ -205,7 +197,7 @@ TEST_F(Inspection, ARealMipChainLevelByLevel) {
     textures.back()->frames.AddFrame(oneLevel);
     const uint32_t oneHandle = textures.back()->handle();
     ASSERT_EQ(DescOf(oneLevel).dwMipMapCount, 1u);
-    EXPECT_EQ(Bind<HandleFn>("_CountMipMaps@4")(oneHandle), 1);
+    EXPECT_EQ(Bind(HOST_EXPORT(CountMipMaps))(oneHandle), 1);
     EXPECT_EQ(address(oneHandle, 1), nullptr);
     EXPECT_EQ(address(oneHandle, 0), oneLevel);
 }
@@ -228,17 +220,17 @@ TEST_F(Inspection, ScaledCopyOfARealSurface) {
         }
     source->Unlock(nullptr);
 
-    EXPECT_EQ(Bind<MipmapFn>("_GetMipmap@8")(destination, source), DD_OK);
+    EXPECT_EQ(Bind(HOST_EXPORT(GetMipmap))(destination, source), DD_OK);
     for (int i = 0; i < 4; ++i)
         for (DWORD y : {3u, 4u})
             for (DWORD x : {3u, 4u}) {
                 const DWORD px = (i % 2) * 8 + x, py = (i / 2) * 8 + y;
                 EXPECT_EQ(host->ReadPixel(destination, px, py), colours[i]) << px << ", " << py;
             }
-    EXPECT_EQ(Bind<TexInfoFn>("_GetTexInfo@4")(destination), 16);
-    EXPECT_EQ(Bind<TexInfoFn>("_GetTexInfo@4")(host->renderTarget), int32_t(host->options.width));
-    EXPECT_EQ(Bind<MipmapFn>("_GetMipmap@8")(nullptr, source), int32_t(DDERR_INVALIDOBJECT));
-    EXPECT_EQ(Bind<TexInfoFn>("_GetTexInfo@4")(nullptr), -1);
+    EXPECT_EQ(Bind(HOST_EXPORT(GetTexInfo))(destination), 16);
+    EXPECT_EQ(Bind(HOST_EXPORT(GetTexInfo))(host->renderTarget), int32_t(host->options.width));
+    EXPECT_EQ(Bind(HOST_EXPORT(GetMipmap))(nullptr, source), int32_t(DDERR_INVALIDOBJECT));
+    EXPECT_EQ(Bind(HOST_EXPORT(GetTexInfo))(nullptr), -1);
     destination->Release();
     source->Release();
 }
@@ -260,7 +252,7 @@ TEST_F(Inspection, EnumerationRecordsOfARealDirectDrawObject) {
     const ULONG depthRefs = hostsim::RefCount(host->depthBuffer);
     const ULONG targetRefs = hostsim::RefCount(host->renderTarget);
 
-    const auto enumerate = Bind<EnumFn>("_EnumDD7Surfaces@4");
+    const auto enumerate = Bind(HOST_EXPORT(EnumDD7Surfaces));
     std::vector<uint32_t> block(9 * 64, 0xA5A5A5A5);
     const int32_t count = enumerate(block.data());
     ASSERT_EQ(count, int32_t(listed.size()));
@@ -312,12 +304,12 @@ TEST_F(Inspection, EnumerationRecordsOfARealDirectDrawObject) {
 TEST(InspectionDetached, EnumerationWritesNothingBeforeAttachment) {
     hostsim::Library library(hostsim::Library::BesideProgram("vornex.dll"));
     uint32_t block[9] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
-    EXPECT_EQ(library.Bind<EnumFn>("_EnumDD7Surfaces@4")(block), 0);
+    EXPECT_EQ(library.Bind(HOST_EXPORT(EnumDD7Surfaces))(block), 0);
     EXPECT_EQ(block[0], 1u);
     hostsim::HostTexture empty;
     empty.frames.AddEmptyFrame();
-    EXPECT_EQ(library.Bind<HandleFn>("_CountMipMaps@4")(empty.handle()), -1);
-    EXPECT_EQ(library.Bind<HandleFn>("_RedBitMask@4")(0), -1);
+    EXPECT_EQ(library.Bind(HOST_EXPORT(CountMipMaps))(empty.handle()), -1);
+    EXPECT_EQ(library.Bind(HOST_EXPORT(RedBitMask))(0), -1);
 }
 
 }  // namespace

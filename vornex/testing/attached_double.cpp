@@ -8,7 +8,8 @@ namespace vx::testing {
 
 void ResetLibraryState() {
     if (vx::state.attached) RemoveSystemProperties();
-    std::memset(&vx::state, 0, sizeof vx::state);
+    // Its fields are plain words; the gate's wrappers only guard assignments.
+    std::memset(static_cast<void*>(&vx::state), 0, sizeof vx::state);
 }
 
 void DoubleTest::SetUp() {

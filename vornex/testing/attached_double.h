@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 #include "testing/dx7_double.h"
 
@@ -41,5 +42,37 @@ class AttachedDouble : public DoubleTest {
 protected:
     void SetUp() override;
 };
+
+// A fixture whose double answers as a driver with the test's parameter as
+// one setting (windows_driver.h): the tests of an export that reaches a call
+// Windows drivers answer differently run under every answer with
+//
+//   using KeysOfX8 = UnderEvery<Blits, KeyedX8>;
+//   TEST_P(KeysOfX8, ...) { ... GetParam() ... }
+//   VX_UNDER_EVERY_ANSWER(KeysOfX8);
+template <class Fixture, class Setting>
+class UnderEvery : public Fixture, public ::testing::WithParamInterface<Setting> {
+public:
+    using Answer = Setting;
+
+protected:
+    Dx7Double::Config DoubleConfig() const override {
+        Dx7Double::Config config = Fixture::DoubleConfig();
+        SetIn(config.driver, this->GetParam());
+        return config;
+    }
+};
+
+// Test names end in the answer's name.
+struct AnswerName {
+    template <class Setting>
+    std::string operator()(const ::testing::TestParamInfo<Setting>& info) const {
+        return Name(info.param);
+    }
+};
+
+#define VX_UNDER_EVERY_ANSWER(Suite)                                                                       \
+    INSTANTIATE_TEST_SUITE_P(EveryAnswer, Suite, ::testing::ValuesIn(::vx::testing::AllOf<Suite::Answer>()), \
+                             ::vx::testing::AnswerName())
 
 }  // namespace vx::testing

@@ -65,10 +65,60 @@ HRESULT VX_STDCALL EnumSurfaces(IDirectDraw7* self, DWORD flags, DDSURFACEDESC2*
     std::reverse(found.begin(), found.end());
     for (SurfaceDouble* s : found) {
         s->AddRefImpl();
-        DDSURFACEDESC2 copy = s->desc;
+        DDSURFACEDESC2 copy = s->Described();
         if (callback(s->iface(), &copy, context) == DDENUMRET_CANCEL) break;
     }
     return DD_OK;
+}
+
+HRESULT VX_STDCALL GetDisplayMode(IDirectDraw7* self, DDSURFACEDESC2* desc) {
+    DirectDrawDouble& dd = DD(self);
+    if (HRESULT hr = dd.Enter("GetDisplayMode", {Word(desc)})) return hr;
+    if (desc == nullptr || desc->dwSize != sizeof(DDSURFACEDESC2)) return DDERR_INVALIDPARAMS;
+    *desc = DDSURFACEDESC2{};
+    desc->dwSize = sizeof(DDSURFACEDESC2);
+    desc->dwFlags = DDSD_WIDTH | DDSD_HEIGHT | DDSD_PITCH | DDSD_PIXELFORMAT;
+    desc->dwWidth = dd.displayWidth;
+    desc->dwHeight = dd.displayHeight;
+    desc->ddpfPixelFormat = dd.displayFormat;
+    desc->lPitch = static_cast<LONG>(PitchFor(dd.displayFormat, dd.displayWidth));
+    return DD_OK;
+}
+
+// One surface of `levels` levels (a chain when `chain`), each half the size
+// of the one above, down to 1×1 and staying there; each level is held by the
+// one above it. Returns the top with one reference.
+SurfaceDouble* BuildChain(DirectDrawDouble& dd, const DDSURFACEDESC2& d, DWORD flags, int levels, bool chain) {
+    bool compressed = IsBlockCompressed(d.ddpfPixelFormat);
+    SurfaceDouble* top = nullptr;
+    SurfaceDouble* above = nullptr;
+    DWORD w = d.dwWidth, h = d.dwHeight;
+    for (int level = 0; level < levels; ++level) {
+        DDSURFACEDESC2 l = d;
+        l.dwWidth = w;
+        l.dwHeight = h;
+        l.dwFlags = flags | (compressed ? DDSD_LINEARSIZE : DDSD_PITCH);
+        if (compressed)
+            l.dwLinearSize = LinearSizeFor(l.ddpfPixelFormat, w, h);
+        else
+            l.lPitch = static_cast<LONG>(PitchFor(l.ddpfPixelFormat, w));
+        if (chain) {
+            l.dwFlags |= DDSD_MIPMAPCOUNT;
+            l.dwMipMapCount = static_cast<DWORD>(levels - level);  // levels from here down
+            if (level > 0) l.ddsCaps.dwCaps2 |= DDSCAPS2_MIPMAPSUBLEVEL;
+        }
+        SurfaceDouble* s = dd.world().AddSurface(dd, l);
+        if (above == nullptr) {
+            top = s;
+        } else {
+            above->Attach(*s);  // the level above holds the only reference
+            s->ReleaseImpl();
+        }
+        above = s;
+        w = std::max<DWORD>(1, w / 2);
+        h = std::max<DWORD>(1, h / 2);
+    }
+    return top;
 }
 
 }  // namespace
@@ -80,6 +130,7 @@ const DirectDrawDouble::Vtbl& DirectDrawDouble::OwnTable() {
         t.Release = &ReleaseMethod<DirectDrawDouble, IDirectDraw7>;
         t.CreateSurface = &CreateSurface;
         t.EnumSurfaces = &EnumSurfaces;
+        t.GetDisplayMode = &GetDisplayMode;
         return t;
     }();
     return table;
@@ -96,6 +147,9 @@ HRESULT BuildSurface(DirectDrawDouble& dd, const DDSURFACEDESC2& requested, Surf
     DDSURFACEDESC2 d{};
     d.dwSize = sizeof d;
     d.ddsCaps = requested.ddsCaps;
+    // DirectDraw marks the sub-levels of a chain itself; a mark asked for is
+    // dropped, as Wine drops it.
+    d.ddsCaps.dwCaps2 &= ~DDSCAPS2_MIPMAPSUBLEVEL;
     if (requested.ddsCaps.dwCaps & DDSCAPS_PRIMARYSURFACE) {
         d.dwWidth = dd.displayWidth;
         d.dwHeight = dd.displayHeight;
@@ -114,6 +168,15 @@ HRESULT BuildSurface(DirectDrawDouble& dd, const DDSURFACEDESC2& requested, Surf
         d.ddpfPixelFormat = dd.displayFormat;
     }
     d.ddpfPixelFormat.dwSize = sizeof(DDPIXELFORMAT);
+    // A driver without DXT textures in video memory refuses one asked for
+    // there; one asked for without a memory caps goes to system memory.
+    if (IsBlockCompressed(d.ddpfPixelFormat) && (d.ddsCaps.dwCaps & DDSCAPS_TEXTURE) &&
+        !(d.ddsCaps.dwCaps & DDSCAPS_SYSTEMMEMORY)) {
+        if (HRESULT refusal = VidmemDxtRefusal(dd.world().driver.vidmemDxt)) {
+            if (d.ddsCaps.dwCaps & DDSCAPS_VIDEOMEMORY) return refusal;
+            d.ddsCaps.dwCaps |= DDSCAPS_SYSTEMMEMORY;
+        }
+    }
     // DirectDraw says where it put the surface: video memory unless system
     // memory was asked for, and local video memory unless AGP memory was.
     constexpr DWORD kNonLocalVidMem = 0x20000000;
@@ -138,36 +201,28 @@ HRESULT BuildSurface(DirectDrawDouble& dd, const DDSURFACEDESC2& requested, Surf
             levels = FullChainLength(d.dwWidth, d.dwHeight);
         }
     }
+    DWORD flags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT | keys;
 
-    bool compressed = IsBlockCompressed(d.ddpfPixelFormat);
+    if (!(d.ddsCaps.dwCaps2 & DDSCAPS2_CUBEMAP)) {
+        *out = BuildChain(dd, d, flags, levels, chain);
+        return DD_OK;
+    }
+    // A cube map: the faces the description names, in the order +X, -X, +Y,
+    // -Y, +Z, -Z, each with its own levels; the first is the top surface and
+    // holds the others.
+    if (!(d.ddsCaps.dwCaps2 & DDSCAPS2_CUBEMAP_ALLFACES)) return DDERR_INVALIDPARAMS;
     SurfaceDouble* top = nullptr;
-    SurfaceDouble* above = nullptr;
-    DWORD w = d.dwWidth, h = d.dwHeight;
-    for (int level = 0; level < levels; ++level) {
-        DDSURFACEDESC2 l = d;
-        l.dwWidth = w;
-        l.dwHeight = h;
-        l.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT | keys |
-                    (compressed ? DDSD_LINEARSIZE : DDSD_PITCH);
-        if (compressed)
-            l.dwLinearSize = LinearSizeFor(l.ddpfPixelFormat, w, h);
-        else
-            l.lPitch = static_cast<LONG>(PitchFor(l.ddpfPixelFormat, w));
-        if (chain) {
-            l.dwFlags |= DDSD_MIPMAPCOUNT;
-            l.dwMipMapCount = static_cast<DWORD>(levels - level);  // levels from here down
-            if (level > 0) l.ddsCaps.dwCaps2 |= DDSCAPS2_MIPMAPSUBLEVEL;
-        }
-        SurfaceDouble* s = dd.world().AddSurface(dd, l);
-        if (above == nullptr) {
-            top = s;
+    for (DWORD face = DDSCAPS2_CUBEMAP_POSITIVEX; face <= DDSCAPS2_CUBEMAP_NEGATIVEZ; face <<= 1) {
+        if (!(requested.ddsCaps.dwCaps2 & face)) continue;
+        DDSURFACEDESC2 one = d;
+        one.ddsCaps.dwCaps2 = (d.ddsCaps.dwCaps2 & ~DDSCAPS2_CUBEMAP_ALLFACES) | face;
+        SurfaceDouble* surface = BuildChain(dd, one, flags, levels, chain);
+        if (top == nullptr) {
+            top = surface;
         } else {
-            above->Attach(*s);  // the level above holds the only reference
-            s->ReleaseImpl();
+            top->Attach(*surface);
+            surface->ReleaseImpl();
         }
-        above = s;
-        w = std::max<DWORD>(1, w / 2);
-        h = std::max<DWORD>(1, h / 2);
     }
     *out = top;
     return DD_OK;

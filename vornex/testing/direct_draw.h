@@ -1,11 +1,15 @@
 // IDirectDraw7 of the DirectX 7 double.
 //
-// CreateSurface builds surfaces from a description the way DirectDraw does
-// (mip chains for DDSCAPS_MIPMAP|DDSCAPS_COMPLEX textures); EnumSurfaces lists
-// the surfaces that exist, newest first, each with a reference added.
+// CreateSurface builds surfaces from a description the way DirectDraw does:
+// mip chains for DDSCAPS_MIPMAP|DDSCAPS_COMPLEX textures, for a cube map the
+// faces its description names (Wine builds all six whatever it names), the
+// first holding the others, each with its own levels, and a DXT texture in
+// video memory as the driver allows (windows_driver.h). EnumSurfaces lists
+// the surfaces that exist, newest first, each with a reference added;
+// GetDisplayMode reports the display's size and format.
 //
-// Implemented: AddRef, Release, CreateSurface, EnumSurfaces. Every other slot
-// traps.
+// Implemented: AddRef, Release, CreateSurface, EnumSurfaces, GetDisplayMode.
+// Every other slot traps.
 #pragma once
 
 #include "testing/object.h"

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <ostream>
 #include <utility>
 
 #include "core/library_state.h"
 #include "testing/device.h"
+#include "testing/formats.h"
 
 namespace vx::testing {
 namespace {
@@ -28,15 +31,52 @@ uint32_t Bits(float f) {
     return b;
 }
 
-DDPIXELFORMAT X8R8G8B8() {
-    DDPIXELFORMAT f{};
-    f.dwSize = sizeof f;
-    f.dwFlags = DDPF_RGB;
-    f.dwRGBBitCount = 32;
-    f.dwRBitMask = 0xFF0000;
-    f.dwGBitMask = 0xFF00;
-    f.dwBBitMask = 0xFF;
-    return f;
+using format::X8R8G8B8;
+
+DDPIXELFORMAT Rgb16(DWORD r, DWORD g, DWORD b, DWORD a) { return format::Rgb(16, r, g, b, a); }
+DDPIXELFORMAT Dxt1() { return format::Dxt(1); }
+
+// A surface of `directDraw` in `format`; null (and a test failure) when it
+// cannot be made.
+IDirectDrawSurface7* MakeIn(IDirectDraw7* directDraw, DWORD caps, DWORD width, DWORD height,
+                            const DDPIXELFORMAT& format) {
+    DDSURFACEDESC2 desc;
+    InitSurfaceDesc(desc, DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT, caps);
+    desc.dwWidth = width;
+    desc.dwHeight = height;
+    desc.ddpfPixelFormat = format;
+    IDirectDrawSurface7* s = nullptr;
+    HRESULT hr = directDraw->CreateSurface(&desc, &s, nullptr);
+    EXPECT_EQ(hr, DD_OK) << "CreateSurface caps " << std::hex << caps << ", format flags " << format.dwFlags;
+    return hr == DD_OK ? s : nullptr;
+}
+
+// "0x8876086C", for messages.
+std::string Hex(HRESULT hr) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(hr));
+    return text;
+}
+
+// A row where Windows and Wine answer otherwise: the double is held to
+// Windows' answer, Wine to its own. `record` names the test of Wine's
+// (dlls/ddraw/tests/) that records Windows' answer.
+template <class T>
+void ExpectEachPlatformsAnswer(const Dx7Objects& o, const T& got, const T& windows, const T& wine,
+                               const char* record) {
+    if (o.wine)
+        EXPECT_EQ(got, wine) << "Wine's answer; Windows gives " << ::testing::PrintToString(windows) << " ("
+                             << record << ")";
+    else
+        EXPECT_EQ(got, windows) << "Windows' answer (" << record << "); Wine gives "
+                                << ::testing::PrintToString(wine);
+}
+
+void ExpectEachPlatformsResult(const Dx7Objects& o, HRESULT got, HRESULT windows, HRESULT wine, const char* record) {
+    if (o.wine)
+        EXPECT_EQ(Hex(got), Hex(wine)) << "Wine's answer; Windows gives " << Hex(windows) << " (" << record << ")";
+    else
+        EXPECT_EQ(Hex(got), Hex(windows)) << "Windows' answer (" << record << "); Wine gives " << Hex(wine);
 }
 
 // A 32-bit surface of the given caps and size; null (and a test failure) when
@@ -69,31 +109,46 @@ IDirectDrawSurface7* DepthLikeTheDevices(const Dx7Objects& o, DWORD size) {
 
 constexpr DWORD kPlain = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY;
 
-// The 32-bit pixels of a surface, row by row, read through Lock.
-std::vector<uint32_t> Read(IDirectDrawSurface7* s) {
+// The words of a surface of 16 or 32 bits a pixel, row by row, as they are.
+template <class Word>
+std::vector<Word> Words(IDirectDrawSurface7* s) {
     DDSURFACEDESC2 desc;
     InitSurfaceDesc(desc, 0, 0);
-    std::vector<uint32_t> out;
+    std::vector<Word> out;
     if (s->Lock(nullptr, &desc, DDLOCK_WAIT | DDLOCK_READONLY, nullptr) != DD_OK) {
         ADD_FAILURE() << "Lock failed";
         return out;
     }
     for (DWORD y = 0; y < desc.dwHeight; ++y)
-        for (DWORD x = 0; x < desc.dwWidth; ++x)
-            out.push_back(static_cast<const uint32_t*>(desc.lpSurface)[y * (desc.lPitch / 4) + x] & 0x00FFFFFF);
+        for (DWORD x = 0; x < desc.dwWidth; ++x) {
+            Word w;
+            std::memcpy(&w, static_cast<const uint8_t*>(desc.lpSurface) + y * desc.lPitch + x * sizeof w, sizeof w);
+            out.push_back(w);
+        }
     s->Unlock(nullptr);
     return out;
 }
 
-void Write(IDirectDrawSurface7* s, const std::vector<uint32_t>& pixels) {
+// The 32-bit pixels of a surface, row by row, without their top byte.
+std::vector<uint32_t> Read(IDirectDrawSurface7* s) {
+    std::vector<uint32_t> out = Words<uint32_t>(s);
+    for (uint32_t& pixel : out) pixel &= 0x00FFFFFF;
+    return out;
+}
+
+template <class Word>
+void WriteWords(IDirectDrawSurface7* s, const std::vector<Word>& words) {
     DDSURFACEDESC2 desc;
     InitSurfaceDesc(desc, 0, 0);
     ASSERT_EQ(s->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr), DD_OK);
     for (DWORD y = 0; y < desc.dwHeight; ++y)
         for (DWORD x = 0; x < desc.dwWidth; ++x)
-            static_cast<uint32_t*>(desc.lpSurface)[y * (desc.lPitch / 4) + x] = pixels[y * desc.dwWidth + x];
+            std::memcpy(static_cast<uint8_t*>(desc.lpSurface) + y * desc.lPitch + x * sizeof(Word),
+                        &words[y * desc.dwWidth + x], sizeof(Word));
     ASSERT_EQ(s->Unlock(nullptr), DD_OK);
 }
+
+void Write(IDirectDrawSurface7* s, const std::vector<uint32_t>& pixels) { WriteWords<uint32_t>(s, pixels); }
 
 void Fill(IDirectDrawSurface7* s, DWORD color) {
     DDBLTFX fx{};
@@ -439,6 +494,49 @@ void BlockCompressedLevelsReportTheirLinearSize(const Dx7Objects& o) {
     EXPECT_EQ(top->Release(), 0u);
 }
 
+// A cube map is its +X face holding the other five, each reached by its
+// face's caps; every face holds its own levels, reached by the sub-level caps,
+// which only DirectDraw sets. A cube map that names no face is refused.
+void ACubeMapsFacesHoldTheirOwnLevels(const Dx7Objects& o) {
+    DDSURFACEDESC2 desc;
+    InitSurfaceDesc(desc, DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT | DDSD_MIPMAPCOUNT,
+                    DDSCAPS_TEXTURE | DDSCAPS_MIPMAP | DDSCAPS_COMPLEX | DDSCAPS_SYSTEMMEMORY);
+    desc.ddsCaps.dwCaps2 = DDSCAPS2_CUBEMAP;
+    desc.dwWidth = desc.dwHeight = 8;
+    desc.dwMipMapCount = 3;
+    desc.ddpfPixelFormat = X8R8G8B8();
+    IDirectDrawSurface7* top = nullptr;
+    EXPECT_EQ(o.directDraw->CreateSurface(&desc, &top, nullptr), DDERR_INVALIDPARAMS) << "no face named";
+    // A sub-level mark asked for is DirectDraw's to set: the top has none.
+    desc.ddsCaps.dwCaps2 = DDSCAPS2_CUBEMAP | DDSCAPS2_CUBEMAP_ALLFACES | DDSCAPS2_MIPMAPSUBLEVEL;
+    ASSERT_EQ(o.directDraw->CreateSurface(&desc, &top, nullptr), DD_OK);
+    for (DWORD face = DDSCAPS2_CUBEMAP_POSITIVEX; face <= DDSCAPS2_CUBEMAP_NEGATIVEZ; face <<= 1) {
+        SCOPED_TRACE(face);
+        IDirectDrawSurface7* level = top;
+        if (face == DDSCAPS2_CUBEMAP_POSITIVEX) {
+            top->AddRef();
+        } else {
+            DDSCAPS2 caps{0, DDSCAPS2_CUBEMAP | face, 0, 0};
+            ASSERT_EQ(top->GetAttachedSurface(&caps, &level), DD_OK);
+        }
+        for (DWORD size = 8; level; size /= 2) {
+            DDSURFACEDESC2 got;
+            InitSurfaceDesc(got, 0, 0);
+            EXPECT_EQ(level->GetSurfaceDesc(&got), DD_OK);
+            EXPECT_EQ(got.dwWidth, size);
+            EXPECT_EQ(got.ddsCaps.dwCaps2 & (DDSCAPS2_CUBEMAP | DDSCAPS2_CUBEMAP_ALLFACES), DDSCAPS2_CUBEMAP | face);
+            EXPECT_EQ((got.ddsCaps.dwCaps2 & DDSCAPS2_MIPMAPSUBLEVEL) != 0, size < 8);
+            DDSCAPS2 caps{0, DDSCAPS2_MIPMAPSUBLEVEL, 0, 0};
+            IDirectDrawSurface7* next = nullptr;
+            HRESULT hr = level->GetAttachedSurface(&caps, &next);
+            EXPECT_EQ(hr, size > 2 ? DD_OK : DDERR_NOTFOUND) << "below level " << size;
+            level->Release();
+            level = hr == DD_OK ? next : nullptr;
+        }
+    }
+    EXPECT_EQ(top->Release(), 0u);
+}
+
 void TextureFormatsInWinesOrder(const Dx7Objects& o) {
     std::vector<DDPIXELFORMAT> seen;
     struct Collect {
@@ -574,16 +672,27 @@ void OfTwoMatchingAttachmentsTheNewerIsFound(const Dx7Objects& o) {
     EXPECT_EQ(newer->Release(), 0u);
 }
 
+// The display's pixel format, as GetDisplayMode reports it.
+DDPIXELFORMAT DisplayFormat(const Dx7Objects& o) {
+    DDSURFACEDESC2 mode;
+    InitSurfaceDesc(mode, 0, 0);
+    EXPECT_EQ(o.directDraw->lpVtbl->GetDisplayMode(o.directDraw, &mode), DD_OK);
+    EXPECT_TRUE(mode.dwFlags & DDSD_PIXELFORMAT);
+    return mode.ddpfPixelFormat;
+}
+
 void TheHostsSurfacesDescribeThemselves(const Dx7Objects& o) {
     struct Case {
         const char* name;
         IDirectDrawSurface7* surface;
         DWORD caps, formatFlags, bits, mask0, mask1, mask2;
     };
+    // The host's render target is made in the display's format.
+    const DDPIXELFORMAT display = DisplayFormat(o);
     const Case cases[] = {
         {"render target", o.renderTarget,
-         DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE | DDSCAPS_VIDEOMEMORY | DDSCAPS_LOCALVIDMEM, DDPF_RGB, 32, 0xFF0000,
-         0xFF00, 0xFF},
+         DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE | DDSCAPS_VIDEOMEMORY | DDSCAPS_LOCALVIDMEM, DDPF_RGB,
+         display.dwRGBBitCount, display.dwRBitMask, display.dwGBitMask, display.dwBBitMask},
         {"depth buffer", o.depthBuffer, DDSCAPS_ZBUFFER | DDSCAPS_VIDEOMEMORY | DDSCAPS_LOCALVIDMEM, DDPF_ZBUFFER, 16,
          0, 0xFFFF, 0},
     };
@@ -639,8 +748,10 @@ void CreateSurfaceFillsInFormatAndMemory(const Dx7Objects& o) {
     DDPIXELFORMAT format{};
     format.dwSize = sizeof format;
     ASSERT_EQ(s->GetPixelFormat(&format), DD_OK);
+    const DDPIXELFORMAT display = DisplayFormat(o);
     EXPECT_EQ(format.dwFlags, DDPF_RGB) << "the display's format";
-    EXPECT_EQ(format.dwRGBBitCount, 32u);
+    EXPECT_EQ(format.dwRGBBitCount, display.dwRGBBitCount);
+    EXPECT_EQ(format.dwRBitMask, display.dwRBitMask);
     DDSCAPS2 caps{};
     ASSERT_EQ(s->GetCaps(&caps), DD_OK);
     EXPECT_EQ(caps.dwCaps, DDSCAPS_TEXTURE | DDSCAPS_VIDEOMEMORY | DDSCAPS_LOCALVIDMEM);
@@ -723,6 +834,241 @@ void GetLightEnableOfALightNeverSet(const Dx7Objects& o) {
     EXPECT_EQ(on, 0);
 }
 
+// ---------------------------------------------------------------- where Windows answers otherwise
+
+constexpr HRESULT DDERR_CANNOTATTACHSURFACE = static_cast<HRESULT>(0x8876000Au);
+constexpr HRESULT D3DERR_INVALIDCALL = static_cast<HRESULT>(0x8876086Cu);
+
+// Both platforms attach a depth buffer of the surface's size; of another
+// size, only Wine does.
+void ADepthBufferOfAnotherSizeIsNotAttached(const Dx7Objects& o) {
+    IDirectDrawSurface7* target = Make(o, DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE | DDSCAPS_VIDEOMEMORY, 64, 64);
+    ASSERT_NE(target, nullptr);
+    for (DWORD size : {32u, 128u, 64u}) {
+        SCOPED_TRACE(size);
+        IDirectDrawSurface7* depth = DepthLikeTheDevices(o, size);
+        ASSERT_NE(depth, nullptr);
+        HRESULT hr = target->AddAttachedSurface(depth);
+        if (size == 64) {
+            EXPECT_EQ(Hex(hr), Hex(DD_OK));
+        } else {
+            ExpectEachPlatformsResult(o, hr, DDERR_CANNOTATTACHSURFACE, DD_OK, "ddraw7.c test_surface_attachment");
+        }
+        if (hr == DD_OK) {
+            EXPECT_EQ(target->lpVtbl->DeleteAttachedSurface(target, 0, depth), DD_OK);
+        }
+        EXPECT_EQ(depth->Release(), 0u);
+    }
+    EXPECT_EQ(target->Release(), 0u);
+}
+
+void AColourFillOfADxtSurface(const Dx7Objects& o) {
+    IDirectDrawSurface7* dxt = MakeIn(o.directDraw, DDSCAPS_TEXTURE | DDSCAPS_SYSTEMMEMORY, 8, 8, Dxt1());
+    ASSERT_NE(dxt, nullptr);
+    DDBLTFX fx{};
+    fx.dwSize = sizeof fx;
+    fx.dwFillColor = 0;
+    RECT part{0, 0, 4, 4};
+    for (RECT* rect : {static_cast<RECT*>(nullptr), &part})
+        ExpectEachPlatformsResult(o, dxt->Blt(rect, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx), E_NOTIMPL,
+                                  DDERR_INVALIDPARAMS, "ddraw7.c test_color_fill");
+    EXPECT_EQ(dxt->Release(), 0u);
+}
+
+// A whole DXT surface takes a blit on both; rectangles off the 4-pixel grid
+// of one larger than a block only Windows takes.
+void DxtBlitsOffTheFourPixelGrid(const Dx7Objects& o) {
+    IDirectDrawSurface7* rgb = Make(o, kPlain, 4, 4);
+    IDirectDrawSurface7* dxt = MakeIn(o.directDraw, DDSCAPS_TEXTURE | DDSCAPS_SYSTEMMEMORY, 4, 4, Dxt1());
+    ASSERT_TRUE(rgb && dxt);
+    Fill(rgb, 0x0000FF);
+    EXPECT_EQ(Hex(dxt->Blt(nullptr, rgb, nullptr, DDBLT_WAIT, nullptr)), Hex(DD_OK)) << "the whole surface";
+    RECT topLeft{0, 0, 2, 2};
+    RECT bottomRight{2, 2, 4, 4};
+    for (RECT* r : {&topLeft, &bottomRight}) {
+        SCOPED_TRACE(r->left);
+        ExpectEachPlatformsResult(o, dxt->Blt(r, rgb, r, DDBLT_WAIT, nullptr), DD_OK, D3DERR_INVALIDCALL,
+                                  "ddraw7.c test_compressed_surface_stretch");
+    }
+    EXPECT_EQ(rgb->Release(), 0u);
+    EXPECT_EQ(dxt->Release(), 0u);
+}
+
+// Windows copies the X bit of X1R5G5B5 as the alpha of A1R5G5B5 (here 0,
+// transparent); Wine sets the alpha.
+void X1R5G5B5OntoA1R5G5B5KeepsTheXBit(const Dx7Objects& o) {
+    constexpr DWORD kTexture = DDSCAPS_TEXTURE | DDSCAPS_SYSTEMMEMORY;
+    IDirectDrawSurface7* x1 = MakeIn(o.directDraw, kTexture, 4, 4, Rgb16(0x7C00, 0x03E0, 0x001F, 0));
+    IDirectDrawSurface7* a1 = MakeIn(o.directDraw, kTexture, 4, 4, Rgb16(0x7C00, 0x03E0, 0x001F, 0x8000));
+    ASSERT_TRUE(x1 && a1);
+    WriteWords<uint16_t>(x1, std::vector<uint16_t>(16, 0x03E0));  // green, X bit 0
+    ASSERT_EQ(a1->Blt(nullptr, x1, nullptr, DDBLT_WAIT, nullptr), DD_OK);
+    ExpectEachPlatformsAnswer(o, Words<uint16_t>(a1), std::vector<uint16_t>(16, 0x03E0),
+                              std::vector<uint16_t>(16, 0x83E0), "ddraw7.c test_surface_format_conversion_alpha");
+    EXPECT_EQ(x1->Release(), 0u);
+    EXPECT_EQ(a1->Release(), 0u);
+}
+
+// A Blt from a system-memory surface of another DirectDraw object: Windows
+// copies one of the same format; with a format conversion both refuse.
+void ABltBetweenTwoDirectDrawObjects(const Dx7Objects& o) {
+    IDirectDrawSurface7* ours = Make(o, kPlain, 16, 16);
+    IDirectDrawSurface7* same = MakeIn(o.otherDirectDraw, kPlain, 16, 16, X8R8G8B8());
+    IDirectDrawSurface7* other = MakeIn(o.otherDirectDraw, kPlain, 16, 16, Rgb16(0x7C00, 0x03E0, 0x001F, 0));
+    ASSERT_TRUE(ours && same && other);
+    Fill(ours, 0x000000);
+    Fill(same, 0x0000FF);
+    ExpectEachPlatformsResult(o, ours->Blt(nullptr, same, nullptr, DDBLT_WAIT, nullptr), DD_OK, E_NOTIMPL,
+                              "ddraw7.c test_cross_device_blt");
+    ExpectEachPlatformsAnswer(o, Read(ours)[8 * 16 + 8], 0x0000FFu, 0x000000u, "ddraw7.c test_cross_device_blt");
+    EXPECT_EQ(Hex(ours->Blt(nullptr, other, nullptr, DDBLT_WAIT, nullptr)), Hex(E_NOTIMPL)) << "a conversion";
+    EXPECT_EQ(ours->Release(), 0u);
+    EXPECT_EQ(same->Release(), 0u);
+    EXPECT_EQ(other->Release(), 0u);
+}
+
+// ---------------------------------------------------------------- where Windows drivers differ
+
+// GetDC on the four formats that Windows Vista and later refuse; a refused
+// DC comes back null on every platform.
+void DcsOfTheFormatsVistaRefuses(const Dx7Objects& o) {
+    DDPIXELFORMAT abgr = X8R8G8B8();
+    abgr.dwRBitMask = 0x0000FF;
+    abgr.dwBBitMask = 0xFF0000;
+    DDPIXELFORMAT abgrAlpha = abgr;
+    abgrAlpha.dwFlags |= DDPF_ALPHAPIXELS;
+    abgrAlpha.dwRGBAlphaBitMask = 0xFF000000;
+    const struct {
+        const char* name;
+        DDPIXELFORMAT format;
+    } formats[] = {{"A4R4G4B4", Rgb16(0x0F00, 0x00F0, 0x000F, 0xF000)},
+                   {"X4R4G4B4", Rgb16(0x0F00, 0x00F0, 0x000F, 0)},
+                   {"A8B8G8R8", abgrAlpha},
+                   {"X8B8G8R8", abgr}};
+    constexpr HRESULT DDERR_INVALIDPIXELFORMAT = static_cast<HRESULT>(0x88760091u);
+    const bool refused = o.driver.formatDc == FormatDc::kRefused;
+    for (const auto& f : formats) {
+        SCOPED_TRACE(f.name);
+        DDSURFACEDESC2 desc;
+        InitSurfaceDesc(desc, DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT,
+                        DDSCAPS_TEXTURE | DDSCAPS_SYSTEMMEMORY);
+        desc.dwWidth = desc.dwHeight = 16;
+        desc.ddpfPixelFormat = f.format;
+        IDirectDrawSurface7* s = nullptr;
+        HRESULT made = o.directDraw->CreateSurface(&desc, &s, nullptr);
+        // Wine makes no surface of the two ABGR formats, so there is no DC to
+        // ask it for.
+        if (o.wine && made == DDERR_INVALIDPIXELFORMAT && f.format.dwRBitMask == 0xFF) continue;
+        ASSERT_EQ(Hex(made), Hex(DD_OK));
+        HDC dc = reinterpret_cast<HDC>(uintptr_t(0x1234));
+        HRESULT hr = s->GetDC(&dc);
+        EXPECT_EQ(Hex(hr), Hex(refused ? DDERR_CANTCREATEDC : DD_OK)) << "ddraw7.c test_getdc";
+        if (hr == DD_OK) {
+            EXPECT_EQ(s->ReleaseDC(dc), DD_OK);
+        } else {
+            EXPECT_EQ(dc, nullptr);
+        }
+        EXPECT_EQ(s->Release(), 0u);
+    }
+}
+
+// A DXT texture asked for in video memory is made or refused as the driver
+// has it; asked for without a memory caps or in system memory it is made.
+void DxtTexturesInVideoMemory(const Dx7Objects& o) {
+    const HRESULT refusal = VidmemDxtRefusal(o.driver.vidmemDxt);
+    const struct {
+        const char* where;
+        DWORD caps;
+        HRESULT result;
+    } rows[] = {{"video memory", DDSCAPS_TEXTURE | DDSCAPS_VIDEOMEMORY, refusal},
+                {"no memory caps", DDSCAPS_TEXTURE, DD_OK},
+                {"system memory", DDSCAPS_TEXTURE | DDSCAPS_SYSTEMMEMORY, DD_OK}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.where);
+        DDSURFACEDESC2 desc;
+        InitSurfaceDesc(desc, DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT, row.caps);
+        desc.dwWidth = desc.dwHeight = 128;
+        desc.ddpfPixelFormat = Dxt1();
+        IDirectDrawSurface7* s = nullptr;
+        EXPECT_EQ(Hex(o.directDraw->CreateSurface(&desc, &s, nullptr)), Hex(row.result)) << "dsurface.c CompressedTest";
+        if (row.result != DD_OK) {
+            EXPECT_EQ(s, nullptr);
+        }
+        if (s) {
+            EXPECT_EQ(s->Release(), 0u);
+        }
+    }
+}
+
+// A source-keyed Blt and BltFast of X8R8G8B8 pixels whose X byte is not 0:
+// each driver's answer, as ddraw7.c test_ck_operation records it.
+void ColourKeysOfX8R8G8B8Pixels(const Dx7Objects& o) {
+    const KeyedX8Case c = KeyedX8Recorded(o.driver.keyedX8);
+    IDirectDrawSurface7* src = Make(o, kPlain, 4, 1);
+    IDirectDrawSurface7* dst = Make(o, kPlain, 4, 1);
+    ASSERT_TRUE(src && dst);
+    DDCOLORKEY key = c.key;
+    ASSERT_EQ(src->SetColorKey(DDCKEY_SRCBLT, &key), DD_OK);
+    WriteWords<uint32_t>(src, c.source);
+    for (bool fast : {false, true}) {
+        SCOPED_TRACE(fast ? "BltFast" : "Blt");
+        WriteWords<uint32_t>(dst, std::vector<uint32_t>(4, c.background));
+        HRESULT hr = fast ? dst->BltFast(0, 0, src, nullptr, DDBLTFAST_SRCCOLORKEY)
+                          : dst->Blt(nullptr, src, nullptr, DDBLT_KEYSRC, nullptr);
+        ASSERT_EQ(hr, DD_OK);
+        EXPECT_EQ(Words<uint32_t>(dst), c.landed);
+    }
+    EXPECT_EQ(src->Release(), 0u);
+    EXPECT_EQ(dst->Release(), 0u);
+}
+
+// The pitch a depth buffer's description reports, as the driver has it
+// (d3d.c enum_z_fmt_cb); its lock reports the rows as they are, and the
+// description read back makes a depth buffer again, its pitch ignored
+// (ddraw7.c test_create_surface_pitch).
+void ADepthBuffersPitch(const Dx7Objects& o) {
+    DDSURFACEDESC2 desc;
+    InitSurfaceDesc(desc, 0, 0);
+    ASSERT_EQ(o.depthBuffer->GetSurfaceDesc(&desc), DD_OK);
+    const LONG rows = 256 * 2;  // the device's 256 × 256 D16
+    LONG reported = rows;
+    if (o.driver.depthPitch == DepthPitch::kZero) reported = 0;
+    if (o.driver.depthPitch == DepthPitch::kPadded128) reported = rows + 128;
+    EXPECT_EQ(desc.lPitch, reported);
+    DDSURFACEDESC2 locked;
+    InitSurfaceDesc(locked, 0, 0);
+    ASSERT_EQ(o.depthBuffer->Lock(nullptr, &locked, DDLOCK_WAIT, nullptr), DD_OK);
+    EXPECT_GE(locked.lPitch, rows);
+    EXPECT_NE(locked.lpSurface, nullptr);
+    ASSERT_EQ(o.depthBuffer->Unlock(nullptr), DD_OK);
+
+    IDirectDrawSurface7* again = nullptr;
+    ASSERT_EQ(o.directDraw->CreateSurface(&desc, &again, nullptr), DD_OK);
+    DDSURFACEDESC2 made;
+    InitSurfaceDesc(made, 0, 0);
+    ASSERT_EQ(again->GetSurfaceDesc(&made), DD_OK);
+    EXPECT_EQ(made.lPitch, reported);
+    EXPECT_EQ(made.dwWidth, 256u);
+    EXPECT_EQ(again->Release(), 0u);
+}
+
+// A 24-bit depth buffer takes 4 bytes a pixel (d3d.c enum_z_fmt_cb).
+void A24BitDepthBufferIsPadded(const Dx7Objects& o) {
+    DDSURFACEDESC2 desc;
+    InitSurfaceDesc(desc, DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT, DDSCAPS_ZBUFFER);
+    desc.dwWidth = desc.dwHeight = 64;
+    desc.ddpfPixelFormat.dwFlags = DDPF_ZBUFFER;
+    desc.ddpfPixelFormat.dwZBufferBitDepth = 24;
+    desc.ddpfPixelFormat.dwZBitMask = 0x00FFFFFF;
+    IDirectDrawSurface7* depth = nullptr;
+    ASSERT_EQ(o.directDraw->CreateSurface(&desc, &depth, nullptr), DD_OK);
+    DDSURFACEDESC2 got;
+    InitSurfaceDesc(got, 0, 0);
+    ASSERT_EQ(depth->GetSurfaceDesc(&got), DD_OK);
+    EXPECT_EQ(got.lPitch, o.driver.depthPitch == DepthPitch::kPadded128 ? 64 * 4 + 128 : 64 * 4);
+    EXPECT_EQ(depth->Release(), 0u);
+}
+
 }  // namespace
 
 const std::vector<ContractCheck>& Dx7ContractChecks() {
@@ -747,6 +1093,7 @@ const std::vector<ContractCheck>& Dx7ContractChecks() {
         {"AMipCountOfZeroIsRefused", &AMipCountOfZeroIsRefused},
         {"BlockCompressedLevelsReportTheirLinearSize", &BlockCompressedLevelsReportTheirLinearSize},
         {"TextureFormatsInWinesOrder", &TextureFormatsInWinesOrder},
+        {"ACubeMapsFacesHoldTheirOwnLevels", &ACubeMapsFacesHoldTheirOwnLevels},
         {"TransformsLightsAndClipPlanesAreKept", &TransformsLightsAndClipPlanesAreKept},
         {"BltStretchesByWholePixels", &BltStretchesByWholePixels},
         {"DcsComeFromRgbSurfacesOnly", &DcsComeFromRgbSurfacesOnly},
@@ -761,6 +1108,16 @@ const std::vector<ContractCheck>& Dx7ContractChecks() {
         {"BltRefusesALockedSurface", &BltRefusesALockedSurface},
         {"ClearWithACountButNoRectangles", &ClearWithACountButNoRectangles},
         {"GetLightEnableOfALightNeverSet", &GetLightEnableOfALightNeverSet},
+        {"ADepthBufferOfAnotherSizeIsNotAttached", &ADepthBufferOfAnotherSizeIsNotAttached},
+        {"AColourFillOfADxtSurface", &AColourFillOfADxtSurface},
+        {"DxtBlitsOffTheFourPixelGrid", &DxtBlitsOffTheFourPixelGrid},
+        {"X1R5G5B5OntoA1R5G5B5KeepsTheXBit", &X1R5G5B5OntoA1R5G5B5KeepsTheXBit},
+        {"ABltBetweenTwoDirectDrawObjects", &ABltBetweenTwoDirectDrawObjects},
+        {"DcsOfTheFormatsVistaRefuses", &DcsOfTheFormatsVistaRefuses},
+        {"DxtTexturesInVideoMemory", &DxtTexturesInVideoMemory},
+        {"ColourKeysOfX8R8G8B8Pixels", &ColourKeysOfX8R8G8B8Pixels},
+        {"ADepthBuffersPitch", &ADepthBuffersPitch},
+        {"A24BitDepthBufferIsPadded", &A24BitDepthBufferIsPadded},
     };
     return checks;
 }

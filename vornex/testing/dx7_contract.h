@@ -6,12 +6,21 @@
 //
 // Each check starts from the objects the host runtime hands over, leaves them
 // as it found them and gives back every reference it takes.
+//
+// The double answers as Windows does. Where Windows and Wine answer
+// otherwise, a check's row names both answers and the test of Wine's own
+// (Wine 8.0, dlls/ddraw/tests/) that records Windows' answer: the double is
+// held to Windows' answer and Wine to its own, so a row that only Wine
+// answers otherwise is no failure on Wine. Where Windows drivers differ, the
+// double runs each check under every answer (windows_driver.h) and Wine
+// gives the answer of the default driver.
 #pragma once
 
 #include <iosfwd>
 #include <vector>
 
 #include "core/dx7.h"
+#include "testing/windows_driver.h"
 
 namespace vx::testing {
 
@@ -21,6 +30,9 @@ struct Dx7Objects {
     dx::IDirect3DDevice7* device;
     dx::IDirectDrawSurface7* renderTarget;  // the device's, with depthBuffer attached
     dx::IDirectDrawSurface7* depthBuffer;
+    dx::IDirectDraw7* otherDirectDraw;  // a second DirectDraw object, without a device
+    bool wine;                          // Wine's real objects, not the double's
+    WindowsDriver driver;               // the driver whose answers are expected
 };
 
 struct ContractCheck {

@@ -15,7 +15,8 @@ struct RealObjects {
     void* device;
     void* renderTarget;
     void* depthBuffer;
-    void* host;  // the simulator's device set
+    void* otherDirectDraw;  // a second DirectDraw object, in the normal cooperative level
+    void* host;             // the simulator's device set
 };
 
 // Throws when the objects cannot be made.

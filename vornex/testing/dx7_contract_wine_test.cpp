@@ -15,7 +15,8 @@ TEST_P(RealContract, BehavesLikeTheDouble) {
     GetParam().run({static_cast<dx::IDirectDraw7*>(real.directDraw), static_cast<dx::IDirect3D7*>(real.direct3D),
                     static_cast<dx::IDirect3DDevice7*>(real.device),
                     static_cast<dx::IDirectDrawSurface7*>(real.renderTarget),
-                    static_cast<dx::IDirectDrawSurface7*>(real.depthBuffer)});
+                    static_cast<dx::IDirectDrawSurface7*>(real.depthBuffer),
+                    static_cast<dx::IDirectDraw7*>(real.otherDirectDraw), true, WindowsDriver{}});
     for (const std::string& leak : ReleaseRealObjects(real)) ADD_FAILURE() << "not given back: " << leak;
 }
 

@@ -16,7 +16,7 @@ T* Dx7Double::Add(Args&&... args) {
     return raw;
 }
 
-Dx7Double::Dx7Double(const Config& config) {
+Dx7Double::Dx7Double(const Config& config) : driver(config.driver) {
     directDraw = NewDirectDraw();
     direct3D = NewDirect3D();
     DDSURFACEDESC2 desc;
@@ -77,6 +77,17 @@ SurfaceDouble* Dx7Double::NewTexture(DWORD width, DWORD height, const DDPIXELFOR
     return NewSurface(desc);
 }
 
+SurfaceDouble* Dx7Double::NewPlainSurface(DWORD width, DWORD height, const DDPIXELFORMAT& format,
+                                          DirectDrawDouble* dd) {
+    DDSURFACEDESC2 desc;
+    InitSurfaceDesc(desc, DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT,
+                    DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY);
+    desc.dwWidth = width;
+    desc.dwHeight = height;
+    desc.ddpfPixelFormat = format;
+    return NewSurface(desc, dd);
+}
+
 SurfaceDouble* Dx7Double::NewDepthBuffer(DWORD width, DWORD height, const DDPIXELFORMAT& format) {
     DDSURFACEDESC2 desc;
     InitSurfaceDesc(desc, DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT,
@@ -89,7 +100,8 @@ SurfaceDouble* Dx7Double::NewDepthBuffer(DWORD width, DWORD height, const DDPIXE
 
 std::vector<SurfaceDouble*> Dx7Double::Levels(SurfaceDouble& top) {
     std::vector<SurfaceDouble*> levels{&top};
-    DDSCAPS2 mip{DDSCAPS_MIPMAP, 0, 0, 0};
+    // The sub-level caps: the next level of a cube face, not another face.
+    DDSCAPS2 mip{DDSCAPS_MIPMAP, DDSCAPS2_MIPMAPSUBLEVEL, 0, 0};
     for (SurfaceDouble* s = top.FindAttached(mip); s != nullptr; s = s->FindAttached(mip)) levels.push_back(s);
     return levels;
 }
@@ -125,6 +137,7 @@ std::vector<SurfaceDouble*> Dx7Double::Surfaces(const DirectDrawDouble* dd) cons
 
 SurfaceDouble* Dx7Double::AddSurface(DirectDrawDouble& dd, const DDSURFACEDESC2& desc) {
     SurfaceDouble* s = Add<SurfaceDouble>(desc);
+    s->directDraw = &dd;
     surfaceOwners_.emplace_back(s, &dd);
     return s;
 }

@@ -11,8 +11,11 @@
 // attached, and a device drawing into it. The test holds one reference to
 // each object it makes through this class; objects that the code under test
 // creates through DirectX (CreateSurface, CreateVertexBuffer) start with the
-// caller's one reference. Leaks() compares every object's count with what the
-// test expects, so a test can assert that every reference was given back.
+// caller's one reference. Where Windows and Wine answer otherwise, the
+// objects give Windows' answer, and where Windows drivers differ, the answer
+// of `driver` (windows_driver.h). Leaks() compares every object's count with
+// what the test expects, so a test can assert that every reference was given
+// back.
 // A slot the double does not implement ends the test program with the
 // interface and slot named; add the method to the object's file when a new
 // command needs it. What the double does like DirectX is checked against
@@ -31,6 +34,7 @@
 #include "testing/formats.h"
 #include "testing/object.h"
 #include "testing/surface.h"
+#include "testing/windows_driver.h"
 
 namespace vx::testing {
 
@@ -42,6 +46,8 @@ public:
         dx::DDPIXELFORMAT renderTargetFormat = format::X8R8G8B8();
         bool depthBuffer = true;
         dx::DDPIXELFORMAT depthFormat = format::D16();
+        // Where Windows drivers answer differently, the answers given.
+        WindowsDriver driver;
     };
 
     Dx7Double() : Dx7Double(Config{}) {}
@@ -50,6 +56,8 @@ public:
     Dx7Double& operator=(const Dx7Double&) = delete;
 
     CallLog log;
+    // The driver whose answers the objects give; a test may change it.
+    WindowsDriver driver;
 
     DirectDrawDouble* directDraw;
     Direct3DDouble* direct3D;
@@ -67,10 +75,15 @@ public:
     SurfaceDouble* NewSurface(const dx::DDSURFACEDESC2& desc, DirectDrawDouble* directDraw = nullptr);
     // A texture of `levels` mip levels (1: a plain texture) in video memory.
     SurfaceDouble* NewTexture(dx::DWORD width, dx::DWORD height, const dx::DDPIXELFORMAT& format, int levels = 1);
+    // A plain system-memory surface, such as a game makes for itself, on
+    // `directDraw` (the default one when null).
+    SurfaceDouble* NewPlainSurface(dx::DWORD width, dx::DWORD height, const dx::DDPIXELFORMAT& format,
+                                   DirectDrawDouble* directDraw = nullptr);
     // A depth buffer of the render target's size, not attached.
     SurfaceDouble* NewDepthBuffer(dx::DWORD width, dx::DWORD height, const dx::DDPIXELFORMAT& format);
 
-    // The mip levels of a chain from its top, by walking its attachments.
+    // The mip levels of a chain from its top (or of a cube face), by walking
+    // its attachments.
     static std::vector<SurfaceDouble*> Levels(SurfaceDouble& top);
 
     // Every object's reference count now becomes the count expected at the end.

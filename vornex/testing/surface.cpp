@@ -1,6 +1,7 @@
 #include "testing/surface.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "testing/dx7_double.h"
 
@@ -54,6 +55,10 @@ HRESULT VX_STDCALL AddAttachedSurface(IDirectDrawSurface7* self, IDirectDrawSurf
     if (other == nullptr) return DDERR_INVALIDPARAMS;
     SurfaceDouble& o = SurfaceDouble::Of(other);
     if (&o == &s) return DDERR_CANNOTATTACHSURFACE;
+    // Windows attaches a depth buffer only of its surface's size (Wine takes
+    // any size).
+    if ((o.desc.ddsCaps.dwCaps & DDSCAPS_ZBUFFER) && (o.width() != s.width() || o.height() != s.height()))
+        return DDERR_CANNOTATTACHSURFACE;
     if (std::find(s.attached.begin(), s.attached.end(), &o) != s.attached.end()) return DDERR_SURFACEALREADYATTACHED;
     s.Attach(o);
     return DD_OK;
@@ -102,11 +107,17 @@ void ColorFill(SurfaceDouble& s, const RECT& r, DWORD color) {
         for (LONG x = r.left; x < r.right; ++x) std::memcpy(&s.memory[y * s.desc.lPitch + x * bytes], &color, bytes);
 }
 
+bool IsX8R8G8B8(const DDPIXELFORMAT& f) {
+    return f.dwFlags == DDPF_RGB && f.dwRGBBitCount == 32 && f.dwRBitMask == 0xFF0000 && f.dwGBitMask == 0xFF00 &&
+           f.dwBBitMask == 0xFF;
+}
+
 // Copies `from` (rectangle r) onto `to` (rectangle d), scaling by picking the
 // nearest source pixel, skipping source pixels in the source key and writing
 // only onto destination pixels in the destination key, when given. Pixels
-// move only between uncompressed surfaces of the same bit count: the double
-// converts no formats.
+// move only between uncompressed surfaces of the same bit count, word for
+// word: the double converts no formats. A source-keyed copy of X8R8G8B8
+// pixels matches and writes their X byte as the driver does.
 void CopyPixels(SurfaceDouble& to, const RECT& d, const SurfaceDouble& from, const RECT& r, const DDCOLORKEY* srcKey,
                 const DDCOLORKEY* dstKey) {
     DWORD bytes = BytesPerPixel(to);
@@ -114,10 +125,17 @@ void CopyPixels(SurfaceDouble& to, const RECT& d, const SurfaceDouble& from, con
     const std::vector<uint8_t> source = from.memory;  // the two may be one surface
     const LONG dw = d.right - d.left, dh = d.bottom - d.top;
     const LONG sw = r.right - r.left, sh = r.bottom - r.top;
+    const bool keyedX8 = srcKey && IsX8R8G8B8(from.desc.ddpfPixelFormat);
+    const KeyedX8 driver = from.world().driver.keyedX8;
     for (LONG y = 0; y < dh; ++y)
         for (LONG x = 0; x < dw; ++x) {
             DWORD pixel = PixelAt(from, source, r.left + x * sw / dw, r.top + y * sh / dh, bytes);
-            if (srcKey && InKey(pixel, *srcKey)) continue;
+            if (keyedX8) {
+                if (InX8Key(driver, pixel, *srcKey)) continue;
+                pixel = LandedX8(driver, pixel);
+            } else if (srcKey && InKey(pixel, *srcKey)) {
+                continue;
+            }
             if (dstKey && !InKey(PixelAt(to, to.memory, d.left + x, d.top + y, bytes), *dstKey)) continue;
             std::memcpy(&to.memory[(d.top + y) * to.desc.lPitch + (d.left + x) * bytes], &pixel, bytes);
         }
@@ -138,6 +156,8 @@ HRESULT VX_STDCALL Blt(IDirectDrawSurface7* self, RECT* dst, IDirectDrawSurface7
     RECT d = dst ? *dst : Whole(s);
     if (flags & DDBLT_COLORFILL) {
         if (fx == nullptr) return DDERR_INVALIDPARAMS;
+        // Windows fills no DXT surface (Wine: DDERR_INVALIDPARAMS).
+        if (IsBlockCompressed(s.desc.ddpfPixelFormat)) return E_NOTIMPL;
         ColorFill(s, d, fx->dwFillColor);
         return DD_OK;
     }
@@ -145,6 +165,11 @@ HRESULT VX_STDCALL Blt(IDirectDrawSurface7* self, RECT* dst, IDirectDrawSurface7
     SurfaceDouble& from = SurfaceDouble::Of(src);
     if (!RectInside(srcRect, from)) return DDERR_INVALIDRECT;
     if (from.locked) return DDERR_SURFACEBUSY;
+    // Between two DirectDraw objects Windows copies only without a format
+    // conversion (Wine copies nothing between them: E_NOTIMPL).
+    if (from.directDraw != s.directDraw &&
+        std::memcmp(&from.desc.ddpfPixelFormat, &s.desc.ddpfPixelFormat, sizeof(DDPIXELFORMAT)) != 0)
+        return E_NOTIMPL;
     // Wine refuses a Blt that asks for a source key the source does not have
     // (BltFast copies as if not asked).
     if ((flags & DDBLT_KEYSRC) && !(from.desc.dwFlags & DDSD_CKSRCBLT)) return DDERR_INVALIDPARAMS;
@@ -224,8 +249,11 @@ HRESULT VX_STDCALL GetDC(IDirectDrawSurface7* self, HDC* dc) {
     SurfaceDouble& s = S(self);
     if (HRESULT hr = s.Enter("GetDC", {Word(dc)})) return hr;
     if (dc == nullptr) return DDERR_INVALIDPARAMS;
-    if (IsBlockCompressed(s.desc.ddpfPixelFormat) || (s.desc.ddsCaps.dwCaps & DDSCAPS_ZBUFFER))
+    if (IsBlockCompressed(s.desc.ddpfPixelFormat) || (s.desc.ddsCaps.dwCaps & DDSCAPS_ZBUFFER) ||
+        RefusesDc(s.world().driver.formatDc, s.desc.ddpfPixelFormat)) {
+        *dc = nullptr;  // a refused DC is null
         return DDERR_CANTCREATEDC;
+    }
     if (s.dcOut) return DDERR_DCALREADYCREATED;
     s.dcOut = true;
     *dc = s.dc();
@@ -253,7 +281,7 @@ HRESULT VX_STDCALL GetSurfaceDesc(IDirectDrawSurface7* self, DDSURFACEDESC2* des
     SurfaceDouble& s = S(self);
     if (HRESULT hr = s.Enter("GetSurfaceDesc", {Word(desc)})) return hr;
     if (desc == nullptr || desc->dwSize != sizeof(DDSURFACEDESC2)) return DDERR_INVALIDPARAMS;
-    *desc = s.desc;
+    *desc = s.Described();
     return DD_OK;
 }
 
@@ -315,6 +343,13 @@ SurfaceDouble::SurfaceDouble(Dx7Double& world, const DDSURFACEDESC2& d) : Double
     memory.assign(bytes, 0);
 }
 
+DDSURFACEDESC2 SurfaceDouble::Described() const {
+    DDSURFACEDESC2 d = desc;
+    if (d.ddsCaps.dwCaps & DDSCAPS_ZBUFFER)
+        d.lPitch = ReportedDepthPitch(world().driver.depthPitch, d.ddpfPixelFormat, desc.lPitch);
+    return d;
+}
+
 SurfaceDouble* SurfaceDouble::FindAttached(const DDSCAPS2& caps) const {
     for (auto it = attached.rbegin(); it != attached.rend(); ++it)
         if (Contains((*it)->desc.ddsCaps, caps)) return *it;
@@ -336,6 +371,8 @@ bool IsBlockCompressed(const DDPIXELFORMAT& format) { return (format.dwFlags & D
 
 DWORD PitchFor(const DDPIXELFORMAT& format, DWORD width) {
     DWORD bits = format.dwRGBBitCount;  // shares its word with the depth, bump and luminance counts
+    // A 24-bit depth buffer takes 4 bytes a pixel (d3d.c enum_z_fmt_cb).
+    if ((format.dwFlags & DDPF_ZBUFFER) && bits == 24) bits = 32;
     return (width * bits / 8 + 3) & ~3u;
 }
 

@@ -12,6 +12,19 @@
 // DDBLT_KEYSRC from a source without a key, as Wine does),
 // GetAttachedSurface, GetCaps, GetColorKey, SetColorKey, GetDC, ReleaseDC,
 // GetPixelFormat, GetSurfaceDesc, Lock, Unlock. Every other slot traps.
+//
+// Where Windows answers otherwise than Wine (Wine's ddraw7.c records each):
+// a depth buffer of another size than the surface is not attached
+// (DDERR_CANNOTATTACHSURFACE, test_surface_attachment); a colour fill of a
+// DXT surface is E_NOTIMPL (test_color_fill); blits to and from DXT surfaces
+// take rectangles off the 4-pixel grid (test_compressed_surface_stretch); a
+// blit between 16-bit formats of one layout copies the words as they are, so
+// X1R5G5B5 onto A1R5G5B5 keeps the X bit as alpha
+// (test_surface_format_conversion_alpha); a Blt from a surface of another
+// DirectDraw object copies when the two formats are the same and is
+// E_NOTIMPL when they differ (test_cross_device_blt). Where Windows drivers
+// differ (GetDC on some formats, colour keys on X8R8G8B8, a depth buffer's
+// pitch), the double's `driver` says which answer is given.
 #pragma once
 
 #include <map>
@@ -20,6 +33,8 @@
 #include "testing/object.h"
 
 namespace vx::testing {
+
+class DirectDrawDouble;
 
 class SurfaceDouble : public DoubleObject<SurfaceDouble, dx::IDirectDrawSurface7, dx::IDirectDrawSurface7Vtbl,
                                           Interface::kDirectDrawSurface7> {
@@ -52,6 +67,13 @@ public:
 
     dx::DWORD width() const { return desc.dwWidth; }
     dx::DWORD height() const { return desc.dwHeight; }
+    // The description as GetSurfaceDesc and EnumSurfaces report it: `desc`,
+    // with a depth buffer's pitch as the driver reports it.
+    dx::DDSURFACEDESC2 Described() const;
+
+    // The DirectDraw object that created the surface.
+    const DirectDrawDouble* directDraw = nullptr;
+
     // The HDC that GetDC hands out: unique to the surface, not a GDI handle.
     dx::HDC dc() { return &dcToken_; }
 

@@ -11,6 +11,7 @@
 #include <climits>
 #include <cstdio>
 #include <deque>
+#include <functional>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -18,8 +19,9 @@
 #include "core/attach.h"
 #include "core/library_state.h"
 #include "testing/attached_double.h"
+#include "testing/empty_handout.h"
 #include "testing/host_records.h"
-#include "transfer/rect_test_support.h"
+#include "testing/rect_compare.h"
 #include "transfer/gdi.h"
 
 namespace {
@@ -291,11 +293,6 @@ TEST_F(Blits, DrawImage2BlitsTheWholeFrameToTheTopLeftWithTheSourceKey) {
     EXPECT_EQ(dx->renderTarget->refs(), refs);
 }
 
-HRESULT VX_STDCALL NoTargetButSuccess(IDirect3DDevice7*, IDirectDrawSurface7** out) {
-    *out = nullptr;
-    return DD_OK;
-}
-
 // Without a render target to blit onto, and without a device at all.
 TEST_F(Blits, TheRenderTargetCopiesRefuseWhenThereIsNoTargetOrNoDevice) {
     SurfaceDouble* from = Texture(16);
@@ -308,13 +305,13 @@ TEST_F(Blits, TheRenderTargetCopiesRefuseWhenThereIsNoTargetOrNoDevice) {
     EXPECT_EQ(DrawImage2(h, 0, 0, 0), DDERR_GENERIC);
     EXPECT_EQ(dx->log.Count("BltFast"), 0);
 
-    // GetRenderTarget reporting success but handing out nothing.
-    auto& slot = dx->device->table().GetRenderTarget;
-    auto original = slot;
-    slot = &NoTargetButSuccess;
-    EXPECT_EQ(BackbufferBlitFast(h, 0, 0, 4, 4, 0, 0, 0, 0, 0), DDERR_INVALIDOBJECT);
-    EXPECT_EQ(DrawImage2(h, 0, 0, 0), DDERR_INVALIDOBJECT);
-    slot = original;
+    {
+        // GetRenderTarget reporting success but handing out nothing.
+        vx::testing::SlotReplaced noTarget(dx->device->table().GetRenderTarget,
+                                           &vx::testing::NoRenderTargetButSuccess);
+        EXPECT_EQ(BackbufferBlitFast(h, 0, 0, 4, 4, 0, 0, 0, 0, 0), DDERR_INVALIDOBJECT);
+        EXPECT_EQ(DrawImage2(h, 0, 0, 0), DDERR_INVALIDOBJECT);
+    }
 
     ASSERT_EQ(RemoveSystemProperties(), 1);
     dx->log.Clear();
@@ -622,6 +619,128 @@ TEST_F(Blits, BitBlitHWND2ImageCopiesTheWindowIntoFrameZeroAndGivesBothDcsBack) 
         EXPECT_EQ(gdi.story, c.story);
         EXPECT_FALSE(frame0->dcOut);
     }
+}
+
+// ---------------------------------------------------------------- where Windows drivers differ
+
+// The formats whose DC Windows Vista and later refuse (Windows XP gives one).
+std::vector<std::pair<const char*, DDPIXELFORMAT>> FormatsVistaGivesNoDcFor() {
+    DDPIXELFORMAT abgr = format::Rgb(32, 0x0000FF, 0x00FF00, 0xFF0000);
+    return {{"A4R4G4B4", format::A4R4G4B4()},
+            {"X4R4G4B4", format::Rgb(16, 0x0F00, 0x00F0, 0x000F)},
+            {"A8B8G8R8", format::Rgb(32, 0x0000FF, 0x00FF00, 0xFF0000, 0xFF000000)},
+            {"X8B8G8R8", abgr}};
+}
+
+using BitBlitsOfFormats = vx::testing::UnderEvery<Blits, vx::testing::FormatDc>;
+
+// BitBlit and BitBlitHWND2Image on a surface whose DC the driver refuses
+// give their refusal and leave no DC out; where it gives one they copy.
+TEST_P(BitBlitsOfFormats, ARefusedDcIsTheRefusalAndLeavesNothingOut) {
+    const bool refused = GetParam() == vx::testing::FormatDc::kRefused;
+    SurfaceDouble* plain = Texture(8);
+    gdi.Watch(plain, "plain");
+    HostTexture plainTexture;
+    plainTexture.AddFrame(plain->iface());
+    for (const auto& [name, pixelFormat] : FormatsVistaGivesNoDcFor()) {
+        SCOPED_TRACE(name);
+        SurfaceDouble* odd = dx->NewTexture(8, 8, pixelFormat);
+        gdi.Watch(odd, "odd");
+        HostTexture oddTexture;
+        oddTexture.AddFrame(odd->iface());
+        HostImage oddImage;
+        oddImage.AddFrame(odd->iface());
+        const std::string bitBlt = "BitBlt(plain DC, 0, 0, 8, 8, odd DC, 0, 0, CC0020)";
+        const std::string bitBltBack = "BitBlt(odd DC, 0, 0, 8, 8, plain DC, 0, 0, CC0020)";
+        const std::string intoImage = "BitBlt(odd DC, 0, 0, 8, 8, window DC, 0, 0, CC0020)";
+        const struct {
+            const char* what;
+            std::function<int32_t()> call;
+            int32_t refusal;
+            std::vector<std::string> refusedStory, givenStory;
+        } calls[] = {
+            {"BitBlit from it",
+             [&] { return BitBlit(oddTexture.handle(), plainTexture.handle(), 0, 0, 8, 8, 0, 0, 0, 0, vx::gdi::SRCCOPY, 0, 0); },
+             2, {"odd GetDC"},
+             {"odd GetDC", "plain GetDC", bitBlt, "plain ReleaseDC(plain DC)", "odd ReleaseDC(odd DC)"}},
+            {"BitBlit onto it",
+             [&] { return BitBlit(plainTexture.handle(), oddTexture.handle(), 0, 0, 8, 8, 0, 0, 0, 0, vx::gdi::SRCCOPY, 0, 0); },
+             4, {"plain GetDC", "odd GetDC", "plain ReleaseDC(plain DC)"},
+             {"plain GetDC", "odd GetDC", bitBltBack, "odd ReleaseDC(odd DC)", "plain ReleaseDC(plain DC)"}},
+            {"BitBlitHWND2Image", [&] { return BitBlitHWND2Image(0x1234, oddImage.handle(), 0, 0, 8, 8, 0, 0); }, 0,
+             {"GetDC(window 1234)", "odd GetDC", "ReleaseDC(window 1234, window DC)"},
+             {"GetDC(window 1234)", "odd GetDC", intoImage, "odd ReleaseDC(odd DC)",
+              "ReleaseDC(window 1234, window DC)"}},
+        };
+        for (const auto& c : calls) {
+            SCOPED_TRACE(c.what);
+            gdi.story.clear();
+            EXPECT_EQ(c.call(), refused ? c.refusal : 1);
+            EXPECT_EQ(gdi.story, refused ? c.refusedStory : c.givenStory);
+            EXPECT_FALSE(odd->dcOut);
+            EXPECT_FALSE(plain->dcOut);
+            EXPECT_EQ(gdi.windowDCsOut, 0);
+        }
+        gdi.surfaces.pop_back();
+    }
+}
+
+VX_UNDER_EVERY_ANSWER(BitBlitsOfFormats);
+
+using KeyedBlitsOfX8R8G8B8 = vx::testing::UnderEvery<Blits, vx::testing::KeyedX8>;
+
+// Every export that blits with the source key, on X8R8G8B8 pixels whose X
+// byte is not 0: what lands is what the driver recorded for ddraw7.c
+// test_ck_operation lands.
+TEST_P(KeyedBlitsOfX8R8G8B8, WhatLandsIsTheDriversAnswer) {
+    const vx::testing::KeyedX8Case recorded = vx::testing::KeyedX8Recorded(GetParam());
+    SurfaceDouble* from = dx->NewTexture(4, 1, format::X8R8G8B8());
+    std::memcpy(from->memory.data(), recorded.source.data(), 16);
+    DDCOLORKEY key = recorded.key;
+    ASSERT_EQ(from->iface()->lpVtbl->SetColorKey(from->iface(), DDCKEY_SRCBLT, &key), DD_OK);
+    SurfaceDouble* to = dx->NewTexture(4, 1, format::X8R8G8B8());
+    HostTexture source, destination;
+    source.AddFrame(from->iface());
+    destination.AddFrame(to->iface());
+    const uint32_t s = source.handle(), d = destination.handle();
+    const struct {
+        const char* what;
+        SurfaceDouble* onto;
+        std::function<int32_t()> call;
+    } calls[] = {
+        {"Blit", to, [&] { return Blit(s, d, nullptr, nullptr, 0, 0); }},
+        {"BlitFast", to, [&] { return BlitFast(s, d, 0, 0, 4, 1, 0, 0, 0, 0, DDBLTFAST_SRCCOLORKEY); }},
+        {"BlitFastMip", to, [&] { return BlitFastMip(s, d, 0, 0, 4, 1, 0, 0, 0, 0, 0, 0, DDBLTFAST_SRCCOLORKEY); }},
+        {"BlitFastMip2", to, [&] { return BlitFastMip2(s, d, 0, 0, 4, 1, 0, 0, 0, 0, 0, 0, DDBLTFAST_SRCCOLORKEY); }},
+        {"BackbufferBlitFast", dx->renderTarget,
+         [&] { return BackbufferBlitFast(s, 0, 0, 4, 1, 0, 0, 0, 0, DDBLTFAST_SRCCOLORKEY); }},
+        {"DrawImage2", dx->renderTarget, [&] { return DrawImage2(s, 0, 0, 0); }},
+    };
+    for (const auto& c : calls) {
+        SCOPED_TRACE(c.what);
+        auto* landed = reinterpret_cast<uint32_t*>(c.onto->memory.data());
+        std::fill(landed, landed + 4, recorded.background);
+        EXPECT_EQ(c.call(), DD_OK);
+        EXPECT_EQ(std::vector<uint32_t>(landed, landed + 4), recorded.landed);
+    }
+}
+
+VX_UNDER_EVERY_ANSWER(KeyedBlitsOfX8R8G8B8);
+
+// Blit between 16-bit formats of one layout copies the words as Windows
+// does: X1R5G5B5 onto A1R5G5B5 keeps the X bit as the alpha (Wine sets it).
+TEST_F(Blits, BlitOfX1R5G5B5OntoA1R5G5B5KeepsTheXBitAsAlpha) {
+    SurfaceDouble* from = dx->NewTexture(2, 1, format::X1R5G5B5());
+    SurfaceDouble* to = dx->NewTexture(2, 1, format::A1R5G5B5());
+    const uint16_t words[2] = {0x03E0, 0x83E0};  // X bit 0 and 1
+    std::memcpy(from->memory.data(), words, sizeof words);
+    DDCOLORKEY key{0x001F, 0x001F};  // Blit asks for the source key: one no pixel has
+    ASSERT_EQ(from->iface()->lpVtbl->SetColorKey(from->iface(), DDCKEY_SRCBLT, &key), DD_OK);
+    HostTexture source, destination;
+    source.AddFrame(from->iface());
+    destination.AddFrame(to->iface());
+    EXPECT_EQ(Blit(source.handle(), destination.handle(), nullptr, nullptr, 0, 0), DD_OK);
+    EXPECT_EQ(std::memcmp(to->memory.data(), words, sizeof words), 0);
 }
 
 TEST_F(Blits, TheSurfaceBlitsNeedNoDevice) {

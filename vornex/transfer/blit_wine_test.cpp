@@ -16,18 +16,6 @@ using hostsim::MipLevels;
 using hostsim::RefCount;
 using vx_wine::AttachedHost;
 
-using BlitFastFn = int32_t(__stdcall*)(uint32_t, uint32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
-                                       uint32_t, uint32_t, uint32_t);
-using BlitFn = int32_t(__stdcall*)(uint32_t, uint32_t, RECT*, RECT*, uint32_t, uint32_t);
-using BackbufferFn = int32_t(__stdcall*)(uint32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, uint32_t,
-                                         uint32_t, uint32_t);
-using DrawImage2Fn = int32_t(__stdcall*)(uint32_t, uint32_t, uint32_t, uint32_t);
-using MipFn = int32_t(__stdcall*)(uint32_t, uint32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, uint32_t,
-                                  uint32_t, uint32_t, uint32_t, uint32_t);
-using BitBlitFn = int32_t(__stdcall*)(uint32_t, uint32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
-                                      uint32_t, uint32_t, uint32_t, uint32_t, uint32_t);
-using WindowFn = int32_t(__stdcall*)(uint32_t, uint32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t);
-
 constexpr uint32_t kRed = 0xFF0000, kGreen = 0x00FF00, kBlue = 0x0000FF, kWhite = 0xFFFFFF, kBlack = 0;
 
 class Blits : public AttachedHost {
@@ -71,7 +59,7 @@ TEST_F(Blits, BlitFastCopiesARectangleBetweenFramesAndHonoursTheSourceKey) {
     hostsim::SetSourceKey(from, Raw(kGreen));
     const uint32_t source = Texture({CreateTexture(*host, 4, 4, 0, 0), from});
     const uint32_t destination = Texture({to});
-    auto blitFast = Bind<BlitFastFn>("_BlitFast@44");
+    auto blitFast = Bind(HOST_EXPORT(BlitFast));
 
     // Source columns 4..11 (red, then green) to destination (10, 20).
     EXPECT_EQ(blitFast(source, destination, 4, 0, 8, 16, 10, 20, 1, 0, DDBLTFAST_SRCCOLORKEY | DDBLTFAST_WAIT), DD_OK);
@@ -95,7 +83,7 @@ TEST_F(Blits, BlitStretchesWithTheSourceKeyAndCopiesOpaquely) {
     hostsim::SetSourceKey(from, Raw(kGreen));
     const uint32_t source = Texture({from});
     const uint32_t destination = Texture({to});
-    auto blit = Bind<BlitFn>("_Blit@24");
+    auto blit = Bind(HOST_EXPORT(Blit));
 
     RECT sourceRect{0, 0, 16, 16}, destinationRect{0, 0, 32, 32};
     EXPECT_EQ(blit(source, destination, &sourceRect, &destinationRect, 0, 0), DD_OK);
@@ -138,15 +126,15 @@ TEST_F(Blits, BackbufferBlitFastAndDrawImage2DrawOntoTheRealRenderTarget) {
     const uint32_t source = Texture({from});
     const ULONG refs = RefCount(host->renderTarget);
 
-    EXPECT_EQ(Bind<BackbufferFn>("_BackbufferBlitFast@40")(source, 0, 0, 16, 16, 100, 50, 0xDEAD, 0,
-                                                           DDBLTFAST_NOCOLORKEY | DDBLTFAST_WAIT),
+    EXPECT_EQ(Bind(HOST_EXPORT(BackbufferBlitFast))(source, 0, 0, 16, 16, 100, 50, 0xDEAD, 0,
+                                                    DDBLTFAST_NOCOLORKEY | DDBLTFAST_WAIT),
               DD_OK);
     EXPECT_EQ(Pixel(host->renderTarget, 100, 50), kRed);
     EXPECT_EQ(Pixel(host->renderTarget, 115, 65), kGreen);
     EXPECT_EQ(Pixel(host->renderTarget, 116, 50), kBlack);
     EXPECT_EQ(RefCount(host->renderTarget), refs);
 
-    EXPECT_EQ(Bind<DrawImage2Fn>("_DrawImage2@16")(source, 123, 456, 0), DD_OK);
+    EXPECT_EQ(Bind(HOST_EXPORT(DrawImage2))(source, 123, 456, 0), DD_OK);
     EXPECT_EQ(Pixel(host->renderTarget, 0, 0), kRed);
     EXPECT_EQ(Pixel(host->renderTarget, 7, 15), kRed);
     EXPECT_EQ(Pixel(host->renderTarget, 8, 0), kBlack) << "DrawImage2 keys out the source colour";
@@ -170,22 +158,22 @@ TEST_F(Blits, MipBlitsCopyBetweenLevelsOfTwoRealChains) {
     const uint32_t destination = Texture({toTop});
 
     const struct {
-        const char* name;
+        HOST_EXPORT_TYPE(BlitFastMip) name;
         uint32_t sourceLevel, destinationLevel;
         int32_t width;
         uint32_t expected;
         size_t at;  // the destination level read
     } cases[] = {
-        {"_BlitFastMip@52", 2, 1, 8, kBlue, 1},
-        {"_BlitFastMip2@52", 1, 2, 4, kGreen, 2},
-        {"_BlitFastMip@52", 4, 0, 1, kWhite, 0},  // level = count: the smallest level
-        {"_BlitFastMip2@52", 0, 3, 4, kRed, 2},   // destination level = count
+        {HOST_EXPORT(BlitFastMip), 2, 1, 8, kBlue, 1},
+        {HOST_EXPORT(BlitFastMip2), 1, 2, 4, kGreen, 2},
+        {HOST_EXPORT(BlitFastMip), 4, 0, 1, kWhite, 0},  // level = count: the smallest level
+        {HOST_EXPORT(BlitFastMip2), 0, 3, 4, kRed, 2},   // destination level = count
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.name << " " << c.sourceLevel << " -> " << c.destinationLevel);
         for (auto* s : to) hostsim::FillRect(s, nullptr, Raw(kBlack));
-        EXPECT_EQ(Bind<MipFn>(c.name)(source, destination, 0, 0, c.width, c.width, 0, 0, 0, 0, c.sourceLevel,
-                                       c.destinationLevel, DDBLTFAST_WAIT),
+        EXPECT_EQ(Bind(c.name)(source, destination, 0, 0, c.width, c.width, 0, 0, 0, 0, c.sourceLevel,
+                               c.destinationLevel, DDBLTFAST_WAIT),
                   DD_OK);
         EXPECT_EQ(Pixel(to[c.at], 0, 0), c.expected);
         EXPECT_EQ(Pixel(to[c.at], c.width - 1, c.width - 1), c.expected);
@@ -195,8 +183,8 @@ TEST_F(Blits, MipBlitsCopyBetweenLevelsOfTwoRealChains) {
         for (auto* s : from) EXPECT_EQ(RefCount(s), refs[k++]);
         for (auto* s : to) EXPECT_EQ(RefCount(s), refs[k++]);
     }
-    EXPECT_EQ(Bind<MipFn>("_BlitFastMip@52")(source, destination, 0, 0, 1, 1, 0, 0, 0, 0, 5, 0, 0), -1);
-    EXPECT_EQ(Bind<MipFn>("_BlitFastMip2@52")(source, destination, 0, 0, 1, 1, 0, 0, 0, 0, 0, 4, 0), -1);
+    EXPECT_EQ(Bind(HOST_EXPORT(BlitFastMip))(source, destination, 0, 0, 1, 1, 0, 0, 0, 0, 5, 0, 0), -1);
+    EXPECT_EQ(Bind(HOST_EXPORT(BlitFastMip2))(source, destination, 0, 0, 1, 1, 0, 0, 0, 0, 0, 4, 0), -1);
 }
 
 TEST_F(Blits, BitBlitConvertsBetween16And32BitSurfacesThroughGdi) {
@@ -206,7 +194,7 @@ TEST_F(Blits, BitBlitConvertsBetween16And32BitSurfacesThroughGdi) {
     IDirectDrawSurface7* narrow = CreateTexture(*host, 16, 16, 0, 0xF800, &r5g6b5);  // red
     const uint32_t texture = Texture({narrow});
     const uint32_t image = Image({CreateTexture(*host, 4, 4, 0, 0, &x8r8g8b8), wide});
-    auto bitBlit = Bind<BitBlitFn>("_BitBlit@52");
+    auto bitBlit = Bind(HOST_EXPORT(BitBlit));
 
     // 16-bit texture -> frame 1 of a 32-bit image.
     EXPECT_NE(bitBlit(texture, image, 0, 0, 8, 8, 4, 4, 0, 1, SRCCOPY, 0, 1), 5);
@@ -228,10 +216,10 @@ TEST_F(Blits, BitBlitHWND2ImageCapturesAVisibleWindowIntoFrameZero) {
     IDirectDrawSurface7* frame0 = CreateTexture(*host, 32, 32, 0, Raw(kWhite));
     IDirectDrawSurface7* frame1 = CreateTexture(*host, 32, 32, 0, Raw(kWhite));
     const uint32_t image = Image({frame0, frame1});
-    const auto hwnd = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(window.handle()));
+    const HWND hwnd = window.handle();
 
     // The window's (24, 12)..(48, 36) to the image's (4, 4).
-    EXPECT_EQ(Bind<WindowFn>("_BitBlitHWND2Image@32")(hwnd, image, 4, 4, 24, 24, 24, 12), 1);
+    EXPECT_EQ(Bind(HOST_EXPORT(BitBlitHWND2Image))(hwnd, image, 4, 4, 24, 24, 24, 12), 1);
     EXPECT_EQ(Pixel(frame0, 4, 4), kRed);     // window (24, 12)
     EXPECT_EQ(Pixel(frame0, 20, 4), kBlue);   // window (40, 12)
     EXPECT_EQ(Pixel(frame0, 10, 12), kGreen);  // window (30, 20)
@@ -244,7 +232,7 @@ TEST_F(Blits, BitBlitHWND2ImageCapturesAVisibleWindowIntoFrameZero) {
     // fails, the window DC goes back, and the result is 0.
     HDC held = nullptr;
     ASSERT_EQ(frame0->GetDC(&held), DD_OK);
-    EXPECT_EQ(Bind<WindowFn>("_BitBlitHWND2Image@32")(hwnd, image, 0, 0, 4, 4, 0, 0), 0);
+    EXPECT_EQ(Bind(HOST_EXPORT(BitBlitHWND2Image))(hwnd, image, 0, 0, 4, 4, 0, 0), 0);
     frame0->ReleaseDC(held);
 }
 

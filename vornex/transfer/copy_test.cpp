@@ -8,13 +8,14 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "core/library_state.h"
 #include "testing/attached_double.h"
 #include "testing/host_records.h"
-#include "transfer/rect_test_support.h"
+#include "testing/rect_compare.h"
 
 namespace {
 
@@ -335,6 +336,90 @@ TEST_F(Copies, ClearTextureFillsTheTopLevelWithTheRawValue) {
     EXPECT_EQ(ClearTexture(0, 0), 1);
     EXPECT_EQ(ClearTexture(Handle(nullptr), 0), 1);
     EXPECT_TRUE(dx->log.All().empty());
+}
+
+// ---------------------------------------------------------------- where Windows answers otherwise
+
+// A colour fill of a DXT texture is E_NOTIMPL on Windows (Wine:
+// DDERR_INVALIDPARAMS); ClearTexture returns it and changes nothing.
+TEST_F(Copies, ClearTextureOfADxtTextureReturnsWindowsRefusal) {
+    for (int n : {1, 3, 5}) {
+        SCOPED_TRACE(n);
+        SurfaceDouble* dxt = dx->NewTexture(16, 16, format::Dxt(n), 3);
+        for (SurfaceDouble* level : Dx7Double::Levels(*dxt)) std::fill(level->memory.begin(), level->memory.end(), 0x5A);
+        EXPECT_EQ(ClearTexture(Handle(dxt), 0xFFFFFFFF), E_NOTIMPL);
+        for (SurfaceDouble* level : Dx7Double::Levels(*dxt))
+            EXPECT_EQ(level->memory, std::vector<uint8_t>(level->memory.size(), 0x5A));
+    }
+}
+
+// The copies onto a DXT chain whose last levels are 2 × 2 and 1 × 1: Windows
+// takes every level's rectangle, on the 4-pixel grid or off it, so each copy
+// goes through every level and gives 0 (Wine refuses a rectangle off the
+// grid inside a larger level with D3DERR_INVALIDCALL).
+TEST_F(Copies, CopiesOntoADxtChainReachEveryLevelDownTo1x1) {
+    const struct {
+        const char* what;
+        int32_t size;  // of the copied square
+        std::vector<RECT> rectangles;
+    } cases[] = {
+        {"the whole chain", 16, {{0, 0, 16, 16}, {0, 0, 8, 8}, {0, 0, 4, 4}, {0, 0, 2, 2}, {0, 0, 1, 1}}},
+        {"a square off the grid", 6, {{0, 0, 6, 6}, {0, 0, 3, 3}, {0, 0, 1, 1}, {0, 0, 1, 1}, {0, 0, 1, 1}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int kind = 0; kind < 4; ++kind) {
+            SCOPED_TRACE(kind);
+            SurfaceDouble* from = Texture(16, 16);
+            SurfaceDouble* to = dx->NewTexture(16, 16, format::Dxt(1), 5);
+            const auto levels = Dx7Double::Levels(*to);
+            ASSERT_EQ(levels.back()->width(), 1u);
+            Watch(to);
+            blits.clear();
+            const int32_t n = c.size;
+            int32_t result = 0;
+            switch (kind) {
+                case 0: result = CopySurface(0, 0, n, n, 0, 0, Handle(from), Handle(to)); break;
+                case 1: result = CopySurfaceDXtoZiv(0, 0, n, n, 0, 0, from->iface(), Handle(to)); break;
+                case 2: result = CopySurfaceZivtoDX(0, 0, n, n, 0, 0, Handle(from), to->iface()); break;
+                case 3: result = CopySurfaceFX(0, 0, n, n, 0, 0, Handle(from), Handle(to), 0, 0x00CC0020); break;
+            }
+            EXPECT_EQ(result, 0);
+            ASSERT_EQ(blits.size(), levels.size());
+            for (size_t i = 0; i < levels.size(); ++i) {
+                EXPECT_EQ(blits[i].surface, levels[i]->iface()) << "level " << i;
+                EXPECT_EQ(blits[i].destination, c.rectangles[i]) << "level " << i;
+            }
+            for (SurfaceDouble* level : levels) EXPECT_EQ(level->refs(), level->expectedRefs());
+        }
+    }
+}
+
+// A copy from the game's own surface of another DirectDraw object onto a mip
+// chain: Windows copies a system-memory surface of the same format (Wine:
+// E_NOTIMPL), and neither converts a format between two objects.
+TEST_F(Copies, ASurfaceOfAnotherDirectDrawObjectIsCopiedWithoutAConversion) {
+    vx::testing::DirectDrawDouble* other = dx->NewDirectDraw();
+    SurfaceDouble* same = dx->NewPlainSurface(8, 8, format::X8R8G8B8(), other);
+    SurfaceDouble* converted = dx->NewPlainSurface(8, 8, format::R5G6B5(), other);
+    std::fill(same->memory.begin(), same->memory.end(), 0x7F);
+    SurfaceDouble* to = Texture(8, 8, 2);
+    EXPECT_EQ(CopySurfaceDXtoZiv(0, 0, 8, 8, 0, 0, same->iface(), Handle(to)), 0);
+    EXPECT_EQ(to->memory, std::vector<uint8_t>(to->memory.size(), 0x7F));
+    EXPECT_EQ(CopySurfaceDXtoZiv(0, 0, 8, 8, 0, 0, converted->iface(), Handle(to)), E_NOTIMPL);
+}
+
+// X1R5G5B5 onto an A1R5G5B5 mip chain (Blt on every level): the X bit lands
+// as the alpha, as Windows copies it (Wine sets the alpha).
+TEST_F(Copies, X1R5G5B5OntoA1R5G5B5KeepsTheXBit) {
+    SurfaceDouble* from = dx->NewTexture(4, 4, format::X1R5G5B5());
+    SurfaceDouble* to = dx->NewTexture(4, 4, format::A1R5G5B5(), 2);
+    for (size_t i = 0; i + 1 < from->memory.size(); i += 2) {
+        const uint16_t word = (i / 2) % 2 ? 0x83E0 : 0x03E0;  // X bit 1, then 0
+        std::memcpy(&from->memory[i], &word, 2);
+    }
+    EXPECT_EQ(CopySurface(0, 0, 4, 4, 0, 0, Handle(from), Handle(to)), 0);
+    EXPECT_EQ(to->memory, from->memory);
 }
 
 }  // namespace

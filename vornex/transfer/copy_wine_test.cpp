@@ -16,15 +16,6 @@ using hostsim::MipLevels;
 using hostsim::RefCount;
 using vx_wine::AttachedHost;
 
-using CopyFn = int32_t(__stdcall*)(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, uint32_t, uint32_t);
-using CopyFromRawFn = int32_t(__stdcall*)(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, IDirectDrawSurface7*,
-                                          uint32_t);
-using CopyToRawFn = int32_t(__stdcall*)(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, uint32_t,
-                                        IDirectDrawSurface7*);
-using CopyFXFn = int32_t(__stdcall*)(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, uint32_t, uint32_t,
-                                     uint32_t, uint32_t);
-using ClearFn = int32_t(__stdcall*)(uint32_t, uint32_t);
-
 constexpr uint32_t kStripes[] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00};  // 8 columns each
 constexpr uint32_t kGrey = 0x808080;
 
@@ -64,19 +55,19 @@ TEST_F(Copies, NegativeOriginsAndOversizeRectanglesAreClipped) {
     // Source x -4, width 40: 36 columns from column 0, cut at the 16-column
     // destination to end there from x 2: source columns 0..13 at 2..15.
     // Source y -30, height 46: 16 rows from row 0.
-    EXPECT_EQ(Bind<CopyFn>("_CopySurface@32")(-4, -30, 40, 46, 2, 0, source, destination), DD_OK);
-    EXPECT_EQ(Pixel(to, 1, 5), kGrey);
+    EXPECT_EQ(Bind(HOST_EXPORT(CopySurface))(-4, -30, 40, 46, 2, 0, source, destination), DD_OK);
+    EXPECT_EQ(Pixel(to, 1, 5), host->Held(kGrey));
     for (LONG x = 2; x < 16; ++x) EXPECT_EQ(Pixel(to, x, 0), StripeAt(x - 2)) << "column " << x;
     EXPECT_EQ(Pixel(to, 15, 15), StripeAt(13));
 
     // A 32×32 source into the 16×16 destination with the full size: its
     // top-left 16×16.
-    EXPECT_EQ(Bind<CopyFn>("_CopySurface@32")(0, 0, 32, 32, 0, 0, source, destination), DD_OK);
+    EXPECT_EQ(Bind(HOST_EXPORT(CopySurface))(0, 0, 32, 32, 0, 0, source, destination), DD_OK);
     EXPECT_EQ(Pixel(to, 0, 0), StripeAt(0));
     EXPECT_EQ(Pixel(to, 15, 15), StripeAt(15));
 
     // DirectDraw refuses what the clipping leaves outside the destination.
-    EXPECT_LT(Bind<CopyFn>("_CopySurface@32")(0, 0, 8, 8, -4, 0, source, destination), 0);
+    EXPECT_LT(Bind(HOST_EXPORT(CopySurface))(0, 0, 8, 8, -4, 0, source, destination), 0);
 }
 
 TEST_F(Copies, RawSurfacesOfTheGamesOwnAreCopiedFromAndInto) {
@@ -86,18 +77,18 @@ TEST_F(Copies, RawSurfacesOfTheGamesOwnAreCopiedFromAndInto) {
     const uint32_t source = Texture(stripes), destination = Texture(target);
     const ULONG rawRefs = RefCount(raw);
 
-    EXPECT_EQ(Bind<CopyToRawFn>("_CopySurfaceZivtoDX@32")(8, 0, 16, 16, 0, 4, source, raw), DD_OK);
+    EXPECT_EQ(Bind(HOST_EXPORT(CopySurfaceZivtoDX))(8, 0, 16, 16, 0, 4, source, raw), DD_OK);
     EXPECT_EQ(Pixel(raw, 0, 4), StripeAt(8));
     EXPECT_EQ(Pixel(raw, 15, 19), StripeAt(23));
     EXPECT_EQ(Pixel(raw, 0, 0), 0u);
-    EXPECT_EQ(Bind<CopyFromRawFn>("_CopySurfaceDXtoZiv@32")(0, 4, 16, 16, 16, 16, raw, destination), DD_OK);
+    EXPECT_EQ(Bind(HOST_EXPORT(CopySurfaceDXtoZiv))(0, 4, 16, 16, 16, 16, raw, destination), DD_OK);
     EXPECT_EQ(Pixel(target, 16, 16), StripeAt(8));
     EXPECT_EQ(Pixel(target, 31, 31), StripeAt(23));
-    EXPECT_EQ(Pixel(target, 15, 15), kGrey);
+    EXPECT_EQ(Pixel(target, 15, 15), host->Held(kGrey));
     EXPECT_EQ(RefCount(raw), rawRefs) << "the raw surface is borrowed";
 
-    EXPECT_EQ(Bind<CopyFromRawFn>("_CopySurfaceDXtoZiv@32")(0, 0, 4, 4, 0, 0, nullptr, destination), 1);
-    EXPECT_EQ(Bind<CopyToRawFn>("_CopySurfaceZivtoDX@32")(0, 0, 4, 4, 0, 0, source, nullptr), 2);
+    EXPECT_EQ(Bind(HOST_EXPORT(CopySurfaceDXtoZiv))(0, 0, 4, 4, 0, 0, nullptr, destination), 1);
+    EXPECT_EQ(Bind(HOST_EXPORT(CopySurfaceZivtoDX))(0, 0, 4, 4, 0, 0, source, nullptr), 2);
     raw->Release();
 }
 
@@ -114,7 +105,7 @@ TEST_F(Copies, EverySmallerLevelReceivesTheSourceScaledIntoItsHalvedRectangle) {
 
     // The 32 stripe columns into {16, 8, 48, 40}, then {8, 4, 24, 20} and
     // {4, 2, 12, 10}: each level shows all four stripes in its rectangle.
-    EXPECT_EQ(Bind<CopyFn>("_CopySurface@32")(0, 0, 32, 32, 16, 8, source, destination), 0);
+    EXPECT_EQ(Bind(HOST_EXPORT(CopySurface))(0, 0, 32, 32, 16, 8, source, destination), 0);
     const struct {
         LONG left, top, size;
     } rects[] = {{16, 8, 32}, {8, 4, 16}, {4, 2, 8}};
@@ -127,8 +118,8 @@ TEST_F(Copies, EverySmallerLevelReceivesTheSourceScaledIntoItsHalvedRectangle) {
             const LONG x = r.left + stripe * quarter + quarter / 2;
             EXPECT_EQ(Pixel(levels[i], x, r.top + r.size / 2), kStripes[stripe]) << "stripe " << stripe;
         }
-        EXPECT_EQ(Pixel(levels[i], r.left - 1, r.top), kGrey);
-        EXPECT_EQ(Pixel(levels[i], r.left, r.top + r.size), kGrey);
+        EXPECT_EQ(Pixel(levels[i], r.left - 1, r.top), host->Held(kGrey));
+        EXPECT_EQ(Pixel(levels[i], r.left, r.top + r.size), host->Held(kGrey));
         EXPECT_EQ(RefCount(levels[i]), refs[i]);
     }
 }
@@ -137,7 +128,7 @@ TEST_F(Copies, AMipCountOfOneIsWrittenAndReportsNotFound) {
     IDirectDrawSurface7* from = Stripes();
     IDirectDrawSurface7* to = CreateTexture(*host, 16, 16, 1, Raw(kGrey));
     ASSERT_EQ(MipLevels(to).size(), 1u);
-    EXPECT_EQ(static_cast<uint32_t>(Bind<CopyFn>("_CopySurface@32")(0, 0, 16, 16, 0, 0, Texture(from), Texture(to))),
+    EXPECT_EQ(static_cast<uint32_t>(Bind(HOST_EXPORT(CopySurface))(0, 0, 16, 16, 0, 0, Texture(from), Texture(to))),
               0x887600FFu);
     EXPECT_EQ(Pixel(to, 12, 3), StripeAt(12)) << "the top level is written all the same";
 }
@@ -148,7 +139,7 @@ TEST_F(Copies, CopySurfaceFXMirrorsOnEveryLevel) {
     IDirectDrawSurface7* top = CreateTexture(*host, 32, 32, 2, Raw(kGrey));
     const auto levels = MipLevels(top);
     const uint32_t source = Texture(from);
-    auto copyFX = Bind<CopyFXFn>("_CopySurfaceFX@40");
+    auto copyFX = Bind(HOST_EXPORT(CopySurfaceFX));
     const uint32_t kMirrorLeftRight = 0x2;
 
     EXPECT_EQ(copyFX(0, 0, 32, 32, 0, 0, source, Texture(single), kMirrorLeftRight, SRCCOPY), DD_OK);
@@ -166,7 +157,7 @@ TEST_F(Copies, ClearTextureFillsWithARawPixelValue) {
     const auto levels = MipLevels(narrow);
     const DDPIXELFORMAT x8r8g8b8 = hostsim::FormatX8R8G8B8();
     IDirectDrawSurface7* wide = CreateTexture(*host, 8, 8, 0, 0, &x8r8g8b8);
-    auto clear = Bind<ClearFn>("_ClearTexture@8");
+    auto clear = Bind(HOST_EXPORT(ClearTexture));
 
     EXPECT_EQ(clear(Texture(narrow), 0x07E0), DD_OK);  // green in 5-6-5
     EXPECT_EQ(hostsim::ReadRaw(narrow, 7, 7), 0x07E0u);

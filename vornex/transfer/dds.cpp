@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "core/device_control.h"
 #include "core/host.h"
 #include "core/library_state.h"
 
@@ -14,8 +15,21 @@ namespace {
 constexpr DWORD kMagic = MakeFourCC('D', 'D', 'S', ' ');
 constexpr long kDataOffset = 4 + sizeof(DDSURFACEDESC2);  // magic, then the header
 
-// The caps that step from one level of the loaded chain to the next.
+// The caps that step from one level of the loaded chain to the next; on a cube
+// face with the sub-level caps too, or DirectDraw answers with another face.
 constexpr DWORD kLevelCaps = DDSCAPS_TEXTURE | DDSCAPS_MIPMAP | DDSCAPS_COMPLEX;
+
+// A cube map's faces in the order a DDS file holds them.
+constexpr DWORD kCubeFaces[] = {DDSCAPS2_CUBEMAP_POSITIVEX, DDSCAPS2_CUBEMAP_NEGATIVEX, DDSCAPS2_CUBEMAP_POSITIVEY,
+                                DDSCAPS2_CUBEMAP_NEGATIVEY, DDSCAPS2_CUBEMAP_POSITIVEZ, DDSCAPS2_CUBEMAP_NEGATIVEZ};
+constexpr int kMaxFaces = 6;
+
+// Header flags that cannot apply to a texture being loaded: colour keys, a
+// back-buffer count, alpha and Z bit depths, a refresh rate. DirectDraw
+// refuses some of them for a texture.
+constexpr DWORD kFlagsNotForATexture = DDSD_CKDESTOVERLAY | DDSD_CKDESTBLT | DDSD_CKSRCOVERLAY | DDSD_CKSRCBLT |
+                                       DDSD_BACKBUFFERCOUNT | DDSD_ALPHABITDEPTH | DDSD_ZBUFFERBITDEPTH |
+                                       DDSD_REFRESHRATE;
 
 // The last header read, kept until the next load.
 DDSURFACEDESC2 ddsHeader;
@@ -27,15 +41,21 @@ DWORD BlockBytes(DWORD fourCC) {
     return 0;
 }
 
-// A level's bytes: whole blocks covering width × height. In 64 bits, so that
-// no width or height a header or a lock can hold wraps around.
+// Sizes in 64 bits that stop at the largest value instead of wrapping round:
+// no file holds that many bytes, so a header asking for more than 64 bits can
+// count is refused like any other the file cannot hold.
+uint64_t SaturatingAdd(uint64_t a, uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; }
+uint64_t SaturatingMul(uint64_t a, uint64_t b) { return b != 0 && a > UINT64_MAX / b ? UINT64_MAX : a * b; }
+
+// A level's bytes: whole blocks covering width × height.
 uint64_t LevelBytes(DWORD width, DWORD height, DWORD block) {
-    return ((uint64_t{width} + 3) / 4) * ((uint64_t{height} + 3) / 4) * block;
+    return SaturatingMul(SaturatingMul((uint64_t{width} + 3) / 4, (uint64_t{height} + 3) / 4), block);
 }
 
-// The level data a header makes DirectDraw create: the top level, and for a
-// mip-mapped complex texture the levels of its chain (the full chain without
-// DDSD_MIPMAPCOUNT; DirectDraw adds 1×1 levels for a count beyond it).
+// The level data of one chain that a description makes DirectDraw create: the
+// top level, and for a mip-mapped complex texture the levels of its chain
+// (the full chain without DDSD_MIPMAPCOUNT; DirectDraw adds 1×1 levels for a
+// count beyond it).
 uint64_t ChainBytes(const DDSURFACEDESC2& desc, DWORD block) {
     DWORD width = desc.dwWidth, height = desc.dwHeight;
     uint64_t bytes = LevelBytes(width, height, block);
@@ -45,11 +65,50 @@ uint64_t ChainBytes(const DDSURFACEDESC2& desc, DWORD block) {
     while ((width > 1 || height > 1) && (!counted || levels < desc.dwMipMapCount)) {
         width = width > 1 ? width / 2 : 1;
         height = height > 1 ? height / 2 : 1;
-        bytes += LevelBytes(width, height, block);
+        bytes = SaturatingAdd(bytes, LevelBytes(width, height, block));
         ++levels;
     }
-    if (counted && desc.dwMipMapCount > levels) bytes += (desc.dwMipMapCount - levels) * uint64_t{block};
+    if (counted && desc.dwMipMapCount > levels) bytes = SaturatingAdd(bytes, (desc.dwMipMapCount - levels) * block);
     return bytes;
+}
+
+// The description DirectDraw is given for a DDS header: what a DDS file
+// means, whatever flags its writer left out, and without what cannot apply
+// to a texture being loaded; every other word as the header has it. Readers
+// must not rely on DDSD_CAPS, DDSD_PIXELFORMAT or DDSD_MIPMAPCOUNT.
+void DescribeTexture(DDSURFACEDESC2& desc) {
+    bool countFlagged = (desc.dwFlags & DDSD_MIPMAPCOUNT) != 0;
+    // The word of the mip count is a refresh rate where the header says so.
+    bool countMeant = countFlagged || !(desc.dwFlags & DDSD_REFRESHRATE);
+    // With DDSD_LPSURFACE DirectDraw would put the surface at the address the
+    // file names.
+    desc.dwFlags &= ~(DDSD_LPSURFACE | kFlagsNotForATexture);
+    desc.lpSurface = nullptr;
+    // The FourCC is the format: without DDSD_PIXELFORMAT DirectDraw would make
+    // the display's, and with DDPF_RGB an RGB one.
+    desc.dwFlags |= DDSD_CAPS | DDSD_PIXELFORMAT;
+    desc.ddpfPixelFormat.dwSize = sizeof(DDPIXELFORMAT);
+    desc.ddpfPixelFormat.dwFlags = DDPF_FOURCC | (desc.ddpfPixelFormat.dwFlags & DDPF_ALPHAPIXELS);
+    // Every DDS file is a texture, never the primary surface.
+    desc.ddsCaps.dwCaps = (desc.ddsCaps.dwCaps | DDSCAPS_TEXTURE) & ~DDSCAPS_PRIMARYSURFACE;
+    // A mip count above 1 with DDSCAPS_MIPMAP is a chain of that many levels.
+    if (countMeant && (desc.ddsCaps.dwCaps & DDSCAPS_MIPMAP) && desc.dwMipMapCount > 1) {
+        desc.dwFlags |= DDSD_MIPMAPCOUNT;
+        desc.ddsCaps.dwCaps |= DDSCAPS_COMPLEX;
+    }
+}
+
+// The chains a description holds, in the file's order: one per face present
+// in a cube-map header (a face's dwCaps2 bit), else one 2D chain (0).
+int ChainsOf(const DDSURFACEDESC2& desc, DWORD (&faces)[kMaxFaces]) {
+    if (!(desc.ddsCaps.dwCaps2 & DDSCAPS2_CUBEMAP)) {
+        faces[0] = 0;
+        return 1;
+    }
+    int count = 0;
+    for (DWORD face : kCubeFaces)
+        if (desc.ddsCaps.dwCaps2 & face) faces[count++] = face;
+    return count;
 }
 
 class File {
@@ -71,6 +130,10 @@ public:
         if (end < 0 || std::fseek(file_, kDataOffset, SEEK_SET) != 0) return -1;
         return static_cast<long long>(end) - kDataOffset;
     }
+    // Moves to `offset` bytes after the header (at most DataBytes()).
+    bool SeekData(uint64_t offset) {
+        return std::fseek(file_, kDataOffset + static_cast<long>(offset), SEEK_SET) == 0;
+    }
 
 private:
     std::FILE* file_;
@@ -88,11 +151,49 @@ bool ReadLevel(File& file, const DDSURFACEDESC2& locked, DWORD fourCC, DWORD blo
     return file.Read(locked.lpSurface, static_cast<size_t>(bytes)) == bytes;
 }
 
+// Fills `level` and the levels below it, reached with `caps`, from the file.
+// Takes over the reference the caller holds on `level`; every reference it
+// takes is given back, and a level is unlocked before that. False when a level
+// will not lock or cannot be filled.
+bool ReadChain(File& file, IDirectDrawSurface7* level, const DDSCAPS2& caps, DWORD fourCC, DWORD block) {
+    for (;;) {
+        DDSURFACEDESC2 locked;
+        vx::InitSurfaceDesc(locked, 0, 0);
+        if (level->Lock(nullptr, &locked, DDLOCK_WAIT, nullptr) < 0) {
+            level->Release();
+            return false;
+        }
+        bool filled = ReadLevel(file, locked, fourCC, block);
+        level->Unlock(nullptr);
+        if (!filled) {
+            level->Release();
+            return false;
+        }
+        DDSCAPS2 below = caps;
+        IDirectDrawSurface7* next = nullptr;
+        HRESULT hr = level->GetAttachedSurface(&below, &next);
+        level->Release();
+        if (hr < 0 || next == nullptr) return true;  // the chain is complete
+        level = next;
+    }
+}
+
+// The surface of chain `face` of the texture DirectDraw built, with a
+// reference of its own: the top surface for a 2D texture and for the face the
+// top surface is, any other face by its caps; null when there is none.
+IDirectDrawSurface7* ChainSurface(IDirectDrawSurface7* top, DWORD topFace, DWORD face) {
+    if (face == topFace) {
+        top->AddRef();
+        return top;
+    }
+    DDSCAPS2 caps{0, DDSCAPS2_CUBEMAP | face, 0, 0};
+    IDirectDrawSurface7* surface = nullptr;
+    return top->GetAttachedSurface(&caps, &surface) < 0 ? nullptr : surface;
+}
+
 // A new top-level surface holding the file's texture and its creation
 // reference, or null.
 IDirectDrawSurface7* ReadDDS(IDirectDraw7* directDraw, const char* fileName) {
-    DDSURFACEDESC2 working;
-    vx::InitSurfaceDesc(working, 0, 0);
     vx::InitSurfaceDesc(ddsHeader, 0, 0);
 
     File file(fileName);
@@ -103,50 +204,50 @@ IDirectDrawSurface7* ReadDDS(IDirectDraw7* directDraw, const char* fileName) {
     file.Read(&ddsHeader, sizeof ddsHeader);
     if (ddsHeader.dwSize != sizeof(DDSURFACEDESC2)) return nullptr;
 
-    working = ddsHeader;
-    // With DDSD_LPSURFACE DirectDraw would put the surface at the address the
-    // file names.
-    working.dwFlags &= ~DDSD_LPSURFACE;
-    working.lpSurface = nullptr;
-    // Without DDSD_PIXELFORMAT DirectDraw would make the display's format, and
-    // without DDPF_FOURCC an RGB one: more memory than the blocks fill.
+    DDSURFACEDESC2 working = ddsHeader;
     DWORD fourCC = working.ddpfPixelFormat.dwFourCC;
     DWORD block = BlockBytes(fourCC);
-    if (block == 0 || !(working.dwFlags & DDSD_PIXELFORMAT) || !(working.ddpfPixelFormat.dwFlags & DDPF_FOURCC))
-        return nullptr;
-    // Only a texture's levels are reached with the level caps: of any other
-    // surface the reader would fill the top and leave the rest of its chain.
-    if (!(working.ddsCaps.dwCaps & DDSCAPS_TEXTURE)) return nullptr;
+    if (block == 0) return nullptr;
+    // A volume texture's slices are no chain of levels the reader could fill.
+    if ((working.ddsCaps.dwCaps2 & DDSCAPS2_VOLUME) || (working.dwFlags & DDSD_DEPTH)) return nullptr;
+    DescribeTexture(working);
+    DWORD faces[kMaxFaces];
+    int chains = ChainsOf(working, faces);
+    if (chains == 0) return nullptr;  // a cube map without a face holds nothing
+    // Every chain fits in the file before anything is made: a damaged file
+    // cannot make DirectDraw allocate far more than the file could fill.
     long long data = file.DataBytes();
-    if (data < 0 || ChainBytes(working, block) > static_cast<unsigned long long>(data)) return nullptr;
+    uint64_t chainBytes = ChainBytes(working, block);
+    if (data < 0 || SaturatingMul(chainBytes, chains) > static_cast<unsigned long long>(data)) return nullptr;
 
     IDirectDrawSurface7* top = nullptr;
     if (directDraw->CreateSurface(&working, &top, nullptr) < 0 || top == nullptr) return nullptr;
 
-    // The current level always holds a reference of its own.
-    IDirectDrawSurface7* level = top;
-    level->AddRef();
-    for (;;) {
-        if (level->Lock(nullptr, &working, DDLOCK_WAIT, nullptr) < 0) {
-            level->Release();
+    DWORD topFace = 0;
+    DDSCAPS2 levelCaps{kLevelCaps, 0, 0, 0};
+    if (faces[0] != 0) {
+        DDSCAPS2 topCaps{};
+        if (top->GetCaps(&topCaps) < 0) {
             top->Release();
             return nullptr;
         }
-        bool filled = ReadLevel(file, working, fourCC, block);
-        level->Unlock(nullptr);
-        if (!filled) {
-            level->Release();
-            top->Release();
-            return nullptr;
-        }
-        DDSCAPS2 caps{};
-        caps.dwCaps = kLevelCaps;
-        IDirectDrawSurface7* next = nullptr;
-        HRESULT hr = level->GetAttachedSurface(&caps, &next);
-        level->Release();
-        if (hr < 0 || next == nullptr) return top;  // the chain is complete
-        level = next;
+        topFace = topCaps.dwCaps2 & DDSCAPS2_CUBEMAP_ALLFACES;
+        levelCaps.dwCaps2 = DDSCAPS2_MIPMAPSUBLEVEL;
     }
+    for (int i = 0; i < chains; ++i) {
+        // Each face from its own place in the file, also after a face whose
+        // chain DirectDraw made shorter than the header's.
+        if (i > 0 && !file.SeekData(chainBytes * i)) {
+            top->Release();
+            return nullptr;
+        }
+        IDirectDrawSurface7* chain = ChainSurface(top, topFace, faces[i]);
+        if (chain == nullptr || !ReadChain(file, chain, levelCaps, fourCC, block)) {
+            top->Release();
+            return nullptr;
+        }
+    }
+    return top;
 }
 
 }  // namespace
@@ -156,12 +257,14 @@ VX_EXPORT int32_t LoadDDS(uint32_t texture, const char* fileName) {
     if (record == 0) return 1;
     IDirectDraw7* directDraw = state.directDraw;
     if (directDraw == nullptr || fileName == nullptr) return 1;
+    vx::RecordedCreation creation;
     IDirectDrawSurface7* loaded = ReadDDS(directDraw, fileName);
     if (loaded == nullptr) return 1;
 
     uint32_t& surfaceWord = vx::HostWord(record, vx::frame::kSurface);
     auto* replaced = reinterpret_cast<IDirectDrawSurface7*>(surfaceWord);
     surfaceWord = reinterpret_cast<uint32_t>(loaded);
+    creation.InstalledAt(surfaceWord);
     // The record's reference on the replaced surface is given back unless
     // offset 16 still names it and so keeps it in use.
     if (replaced != nullptr && vx::HostWord(record, vx::frame::kSecondSurface) != reinterpret_cast<uint32_t>(replaced))

@@ -1,21 +1,30 @@
-// Loading DDS files holding DXT1, DXT3 or DXT5 textures.
+// Loading DDS files holding DXT1, DXT3 or DXT5 textures, cube maps included.
 //
 // The file's own surface description decides what DirectDraw creates (size,
 // mip count, caps, format), through DirectDraw's method table
 // (IDirectDraw7::CreateSurface, slot 6, so the library's CreateSurface
-// interceptor sees it like the runtime's own creations). Each level of the
-// chain DirectDraw built is then locked (IDirectDrawSurface7::Lock, slot 25)
-// and filled with one block read from the file, straight into the locked
-// memory.
+// interceptor sees it like the runtime's own creations), as a DDS file means
+// it: the DXT FourCC is the format (DDSD_PIXELFORMAT and DDPF_FOURCC, whatever
+// other format flags the header has), every file is a texture
+// (DDSCAPS_TEXTURE, DDSD_CAPS), a mip count above 1 with DDSCAPS_MIPMAP is a
+// chain of that many levels (DDSD_MIPMAPCOUNT, DDSCAPS_COMPLEX); flags that
+// cannot apply to a texture (colour keys, a back-buffer count, alpha and Z
+// bit depths, a refresh rate, DDSCAPS_PRIMARYSURFACE) and DDSD_LPSURFACE with
+// lpSurface never reach DirectDraw. Each level of each chain DirectDraw built
+// is then locked (IDirectDrawSurface7::Lock, slot 25) and filled with one
+// block read from the file, straight into the locked memory: a 2D texture's
+// chain, or each face of a cube map the header names, in the file's order
+// (+X, -X, +Y, -Y, +Z, -Z), each from its own place in the file and with its
+// own levels (a face reached by its face caps, a level by the mip sub-level
+// caps).
 //
 // A file is refused before anything is created when its header asks for more
-// level data than the file holds, or names no DXT1/DXT3/DXT5 format with
-// DDSD_PIXELFORMAT and DDPF_FOURCC, or is not a texture (DDSCAPS_TEXTURE):
-// a damaged file cannot make DirectDraw
-// allocate far more than the file could fill. A level is filled only when its
-// lock reports the file's format (and, where it reports one, a linear size
-// that holds the level's blocks). A header's DDSD_LPSURFACE and lpSurface never reach
-// DirectDraw.
+// level data than the file holds (every face counted, in arithmetic that
+// cannot wrap), names no DXT1/DXT3/DXT5 FourCC, is a volume texture
+// (DDSCAPS2_VOLUME or DDSD_DEPTH) or a cube map naming no face: a damaged
+// file cannot make DirectDraw allocate far more than the file could fill. A
+// level is filled only when its lock reports the file's format (and, where it
+// reports one, a linear size that holds the level's blocks).
 //
 // Not thread-safe: the reader keeps the last header read in one library-wide
 // buffer.

@@ -14,9 +14,9 @@
 #include "core/attach.h"
 #include "core/device_control.h"
 #include "core/library_state.h"
-#include "dds_files.h"
-#include "after_creation.h"
+#include "testing/after_creation.h"
 #include "testing/attached_double.h"
+#include "testing/dds_files.h"
 #include "testing/host_records.h"
 
 namespace {
@@ -70,30 +70,56 @@ protected:
         return path;
     }
     size_t SurfaceCount() const { return dx->Surfaces(dx->directDraw).size(); }
+    // The description LoadDDS hands to CreateSurface from now on, as
+    // CreateSurface receives it.
+    const DDSURFACEDESC2& WatchCreation() {
+        dx->directDraw->OnCall("CreateSurface", [this](const vx::testing::Call& call) {
+            asked_ = *reinterpret_cast<const DDSURFACEDESC2*>(call.args[0]);
+        });
+        return asked_;
+    }
     std::vector<SurfaceDouble*> CreatedSince(size_t before) const {
         std::vector<SurfaceDouble*> all = dx->Surfaces(dx->directDraw);
         return {all.begin() + static_cast<long>(before), all.end()};
     }
-    // Each level of the chain at offset 12 holds the file's bytes for it.
-    void ExpectLoaded(const Bytes& file, uint32_t fourCC, uint32_t width, uint32_t height, uint32_t levels) {
+    // The chain of `face` (a cube map's dwCaps2 face bit; 0 for a 2D
+    // texture) in the texture DirectDraw built from its top surface.
+    static SurfaceDouble* ChainOf(SurfaceDouble& top, uint32_t face) {
+        if (face == 0 || (top.desc.ddsCaps.dwCaps2 & face)) return &top;
+        return top.FindAttached(DDSCAPS2{0, DDSCAPS2_CUBEMAP | face, 0, 0});
+    }
+    // Each level of each chain of the texture at offset 12 (of each face of a
+    // cube map of `faces`) holds the file's bytes for it.
+    void ExpectLoaded(const Bytes& file, uint32_t fourCC, uint32_t width, uint32_t height, uint32_t levels,
+                      uint32_t faces = 0) {
         SurfaceDouble& top = SurfaceDouble::Of(texture.Surface(0));
-        std::vector<SurfaceDouble*> chain = Dx7Double::Levels(top);
-        ASSERT_EQ(chain.size(), levels);
         EXPECT_EQ(top.desc.ddpfPixelFormat.dwFourCC, fourCC);
         EXPECT_EQ(top.width(), width);
         EXPECT_EQ(top.height(), height);
-        dds_files::Layout layout = dds_files::LayoutOf(fourCC, width, height, levels);
-        for (size_t i = 0; i < chain.size(); ++i) {
-            SCOPED_TRACE("level " + std::to_string(i));
-            ASSERT_EQ(chain[i]->memory.size(), layout.sizes[i]);
-            EXPECT_TRUE(std::equal(chain[i]->memory.begin(), chain[i]->memory.end(),
-                                   file.begin() + static_cast<long>(layout.offsets[i])));
+        dds_files::Layout layout = dds_files::LayoutOf(fourCC, width, height, levels, faces);
+        const std::vector<uint32_t> chains = dds_files::ChainsOf(faces);
+        for (size_t c = 0; c < chains.size(); ++c) {
+            SCOPED_TRACE("face bit " + std::to_string(chains[c]));
+            SurfaceDouble* face = ChainOf(top, chains[c]);
+            ASSERT_NE(face, nullptr);
+            std::vector<SurfaceDouble*> chain = Dx7Double::Levels(*face);
+            ASSERT_EQ(chain.size(), levels);
+            for (size_t i = 0; i < chain.size(); ++i) {
+                SCOPED_TRACE("level " + std::to_string(i));
+                size_t at = layout.At(c, i);
+                ASSERT_EQ(chain[i]->memory.size(), layout.sizes[at]);
+                EXPECT_TRUE(std::equal(chain[i]->memory.begin(), chain[i]->memory.end(),
+                                       file.begin() + static_cast<long>(layout.offsets[at])));
+            }
         }
     }
 
     HostTexture texture;
     SurfaceDouble* old = nullptr;
     std::vector<std::string> paths;
+
+private:
+    DDSURFACEDESC2 asked_{};
 };
 
 TEST_F(Load, DamagedFilesAreRefusedWholeOrLoadedWhole) {
@@ -118,10 +144,12 @@ TEST_F(Load, DamagedFilesAreRefusedWholeOrLoadedWhole) {
             }
             continue;
         }
-        ASSERT_EQ(result, 0);
-        ExpectLoaded(c.file, c.fourCC, c.width, c.height, c.levels);
-        EXPECT_EQ(dx->log.Count("Lock"), int(c.levels));
-        EXPECT_EQ(dx->log.Count("Unlock"), int(c.levels));
+        EXPECT_EQ(result, 0);
+        if (result != 0) continue;  // the next rows still run
+        ExpectLoaded(c.file, c.fourCC, c.width, c.height, c.levels, c.faces);
+        const int locks = int(c.levels * dds_files::ChainsOf(c.faces).size());
+        EXPECT_EQ(dx->log.Count("Lock"), locks);
+        EXPECT_EQ(dx->log.Count("Unlock"), locks);
         // Back to the runtime's texture for the next case.
         texture.Surface(0)->Release();
         texture.Word(0, records::kSurface) = Word(old->iface());
@@ -135,7 +163,7 @@ TEST_F(Load, FilesOfRealWritersLoadWhole) {
         Bytes file = dds_files::ReadAll(std::string(VX_DDS_FIXTURES) + "/" + c.name);
         ASSERT_FALSE(file.empty());
         ASSERT_EQ(LoadDDS(texture.handle(), (std::string(VX_DDS_FIXTURES) + "/" + c.name).c_str()), 0);
-        ExpectLoaded(file, c.fourCC, c.width, c.height, c.levels);
+        ExpectLoaded(file, c.fourCC, c.width, c.height, c.levels, c.faces);
         texture.Surface(0)->Release();
         texture.Word(0, records::kSurface) = Word(old->iface());
         old->AddRefImpl();
@@ -181,10 +209,7 @@ TEST_F(Load, TheFileDescriptionReachesDirectDrawWithoutItsSurfaceAddress) {
     dds_files::Set(file, 32, 0xAB);          // dwAlphaBitDepth
     dds_files::Set(file, 52, 0x00FF00FF);    // ddckCKDestBlt low
     dds_files::Set(file, 124, 3);            // dwTextureStage
-    DDSURFACEDESC2 asked{};
-    dx->directDraw->OnCall("CreateSurface", [&](const vx::testing::Call& call) {
-        asked = *reinterpret_cast<const DDSURFACEDESC2*>(call.args[0]);
-    });
+    const DDSURFACEDESC2& asked = WatchCreation();
     ASSERT_EQ(LoadDDS(texture.handle(), File("desc.dds", file).c_str()), 0);
     DDSURFACEDESC2 header;
     std::memcpy(&header, file.data() + 4, sizeof header);
@@ -194,6 +219,91 @@ TEST_F(Load, TheFileDescriptionReachesDirectDrawWithoutItsSurfaceAddress) {
     header.lpSurface = nullptr;
     EXPECT_EQ(std::memcmp(&asked, &header, sizeof header), 0) << "every other word as the file has it";
     EXPECT_EQ(dx->log.Named("CreateSurface")[0].args[2], 0u) << "no outer object";
+}
+
+TEST_F(Load, TheCreationDescriptionIsWhatADdsFileMeans) {
+    // A 16×16 DXT5 file of 5 levels as a careful writer writes it: flags
+    // 0xA1007, caps 0x401008; each row changes its header, and DirectDraw
+    // gets the flags, caps, format flags and mip count the file means.
+    using dds_files::Get;
+    using dds_files::Set;
+    struct Row {
+        const char* what;
+        std::function<void(Bytes&)> edit;
+        DWORD flags, caps, caps2, formatFlags, mipCount;
+    };
+    const DWORD written = 0xA1007, chain = 0x401008;
+    auto flags = [](DWORD drop, DWORD add) {
+        return [drop, add](Bytes& f) { Set(f, at::kFlags, (Get(f, at::kFlags) & ~drop) | add); };
+    };
+    const std::vector<Row> rows = {
+        {"as written", [](Bytes&) {}, written, chain, 0, DDPF_FOURCC, 5},
+        {"no DDSD_CAPS, no DDSD_PIXELFORMAT", flags(DDSD_CAPS | DDSD_PIXELFORMAT, 0), written, chain, 0, DDPF_FOURCC,
+         5},
+        {"an RGB format with alpha pixels, format size 0",
+         [](Bytes& f) {
+             Set(f, at::kFormatFlags, DDPF_RGB | DDPF_ALPHAPIXELS | DDPF_FOURCC);
+             Set(f, at::kFormatSize, 0);
+         },
+         written, chain, 0, DDPF_FOURCC | DDPF_ALPHAPIXELS, 5},
+        {"no DDSCAPS_TEXTURE", [](Bytes& f) { Set(f, at::kCaps, DDSCAPS_MIPMAP | DDSCAPS_COMPLEX); }, written, chain,
+         0, DDPF_FOURCC, 5},
+        {"the count without DDSD_MIPMAPCOUNT, DDSCAPS_MIPMAP without DDSCAPS_COMPLEX",
+         [](Bytes& f) {
+             Set(f, at::kFlags, Get(f, at::kFlags) & ~DDSD_MIPMAPCOUNT);
+             Set(f, at::kCaps, DDSCAPS_TEXTURE | DDSCAPS_MIPMAP);
+         },
+         written, chain, 0, DDPF_FOURCC, 5},
+        {"a count of 1 without its flag and no DDSCAPS_MIPMAP: one level",
+         [](Bytes& f) {
+             Set(f, at::kFlags, Get(f, at::kFlags) & ~DDSD_MIPMAPCOUNT);
+             Set(f, at::kCaps, DDSCAPS_TEXTURE);
+             Set(f, at::kMipMapCount, 1);
+         },
+         written & ~DDSD_MIPMAPCOUNT, DDSCAPS_TEXTURE, 0, DDPF_FOURCC, 1},
+        {"a count of 0 without its flag: DirectDraw's full chain",
+         [](Bytes& f) {
+             Set(f, at::kFlags, Get(f, at::kFlags) & ~DDSD_MIPMAPCOUNT);
+             Set(f, at::kMipMapCount, 0);
+         },
+         written & ~DDSD_MIPMAPCOUNT, chain, 0, DDPF_FOURCC, 0},
+        {"colour keys, a back-buffer count, alpha and Z bit depths",
+         flags(0, DDSD_CKDESTOVERLAY | DDSD_CKDESTBLT | DDSD_CKSRCOVERLAY | DDSD_CKSRCBLT | DDSD_BACKBUFFERCOUNT |
+                      DDSD_ALPHABITDEPTH | DDSD_ZBUFFERBITDEPTH),
+         written, chain, 0, DDPF_FOURCC, 5},
+        {"a refresh rate beside the count", flags(0, DDSD_REFRESHRATE), written, chain, 0, DDPF_FOURCC, 5},
+        {"a refresh rate (60) without DDSD_MIPMAPCOUNT: no count",
+         [](Bytes& f) {
+             Set(f, at::kFlags, (Get(f, at::kFlags) & ~DDSD_MIPMAPCOUNT) | DDSD_REFRESHRATE);
+             Set(f, at::kMipMapCount, 60);
+         },
+         written & ~DDSD_MIPMAPCOUNT, chain, 0, DDPF_FOURCC, 60},
+        {"the primary-surface cap", [](Bytes& f) { Set(f, at::kCaps, Get(f, at::kCaps) | DDSCAPS_PRIMARYSURFACE); },
+         written, chain, 0, DDPF_FOURCC, 5},
+        {"memory and texture management kept",
+         [](Bytes& f) {
+             Set(f, at::kCaps, Get(f, at::kCaps) | DDSCAPS_SYSTEMMEMORY);
+             Set(f, at::kCaps2, DDSCAPS2_TEXTUREMANAGE);
+         },
+         written, chain | DDSCAPS_SYSTEMMEMORY, DDSCAPS2_TEXTUREMANAGE, DDPF_FOURCC, 5},
+    };
+    const DDSURFACEDESC2& asked = WatchCreation();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Bytes file = dds_files::Make(kDxt5, 16, 16, 5);
+        row.edit(file);
+        ASSERT_EQ(LoadDDS(texture.handle(), File("meant.dds", file).c_str()), 0);
+        EXPECT_EQ(asked.dwFlags, row.flags);
+        EXPECT_EQ(asked.ddsCaps.dwCaps, row.caps);
+        EXPECT_EQ(asked.ddsCaps.dwCaps2, row.caps2);
+        EXPECT_EQ(asked.ddpfPixelFormat.dwSize, 32u);
+        EXPECT_EQ(asked.ddpfPixelFormat.dwFlags, row.formatFlags);
+        EXPECT_EQ(asked.ddpfPixelFormat.dwFourCC, kDxt5);
+        EXPECT_EQ(asked.dwMipMapCount, row.mipCount);
+        texture.Surface(0)->Release();
+        texture.Word(0, records::kSurface) = Word(old->iface());
+        old->AddRefImpl();
+    }
 }
 
 TEST_F(Load, TheFrameRecordAndTheReplacedSurface) {
@@ -287,6 +397,9 @@ TEST_F(Load, FailuresAfterCreationGiveBackEveryLockAndSurface) {
              level.desc.lPitch = 16;
          }},
         {"the top level's lock fails", true, [](SurfaceDouble& top, const std::string&) { top.Fail("Lock", E_FAIL); }},
+        // Inside the last level no later read fails in its place.
+        {"the file shrinks inside the last level once the surface exists", false,
+         [&](SurfaceDouble&, const std::string& path) { std::filesystem::resize_file(path, file.size() - 5); }},
     };
     int index = 0;
     for (const Case& c : cases) {
@@ -309,12 +422,106 @@ TEST_F(Load, FailuresAfterCreationGiveBackEveryLockAndSurface) {
     }
 }
 
-TEST_F(Load, TheCreationPassesTheInterceptor) {
+TEST_F(Load, ALevelWhoseLockReportsAPitchInsteadOfALinearSizeLoads) {
+    // A driver may report a compressed level's row of blocks as DDSD_PITCH
+    // and no linear size: the pitch is not the level's memory.
+    const Bytes file = dds_files::Make(kDxt5, 64, 64, 7);
+    AfterCreation() = [](SurfaceDouble& top) {
+        for (SurfaceDouble* level : Dx7Double::Levels(top)) {
+            level->desc.dwFlags = (level->desc.dwFlags & ~DDSD_LINEARSIZE) | DDSD_PITCH;
+            level->desc.lPitch = static_cast<LONG>((level->width() + 3) / 4 * 16);
+        }
+    };
+    ASSERT_EQ(LoadDDS(texture.handle(), File("pitch.dds", file).c_str()), 0);
+    ExpectLoaded(file, kDxt5, 64, 64, 7);
+}
+
+TEST_F(Load, EachFaceOfACubeMapComesFromItsOwnPlaceInTheFile) {
+    const uint32_t all = dds_files::kAllFaces;
+    const Bytes file = dds_files::MakeCube(kDxt1, 16, 5, all);
+    // DirectDraw gives the +X face one level fewer than the header asks:
+    // the faces after it still read from their own places.
+    AfterCreation() = [](SurfaceDouble& top) {
+        SurfaceDouble& last = *Dx7Double::Levels(top)[3];
+        for (SurfaceDouble* below : last.attached) below->ReleaseImpl();
+        last.attached.clear();
+    };
+    ASSERT_EQ(LoadDDS(texture.handle(), File("short-face.dds", file).c_str()), 0);
+    SurfaceDouble& top = SurfaceDouble::Of(texture.Surface(0));
+    const dds_files::Layout layout = dds_files::LayoutOf(kDxt1, 16, 16, 5, all);
+    const std::vector<uint32_t> faces = dds_files::ChainsOf(all);
+    for (size_t c = 0; c < faces.size(); ++c) {
+        SCOPED_TRACE("face bit " + std::to_string(faces[c]));
+        std::vector<SurfaceDouble*> chain = Dx7Double::Levels(*ChainOf(top, faces[c]));
+        ASSERT_EQ(chain.size(), c == 0 ? 4u : 5u);
+        for (size_t i = 0; i < chain.size(); ++i)
+            EXPECT_TRUE(std::equal(chain[i]->memory.begin(), chain[i]->memory.end(),
+                                   file.begin() + static_cast<long>(layout.offsets[layout.At(c, i)])))
+                << "level " << i;
+    }
+    AfterCreation() = nullptr;
+
+    // A face DirectDraw will not give: refused, every lock and surface given
+    // back.
+    size_t before = SurfaceCount();
+    AfterCreation() = [](SurfaceDouble& top) {
+        top.OnCall("GetAttachedSurface", [&top](const vx::testing::Call& call) {
+            if (reinterpret_cast<const DDSCAPS2*>(call.args[0])->dwCaps2 & DDSCAPS2_CUBEMAP_POSITIVEZ)
+                top.Fail("GetAttachedSurface", DDERR_NOTFOUND);
+        });
+    };
+    IDirectDrawSurface7* loaded = texture.Surface(0);
+    EXPECT_EQ(LoadDDS(texture.handle(), File("no-face.dds", file).c_str()), 1);
+    EXPECT_EQ(texture.Surface(0), loaded);
+    std::vector<SurfaceDouble*> made = CreatedSince(before);
+    ASSERT_EQ(made.size(), 30u) << "six faces of five levels";
+    for (SurfaceDouble* s : made) {
+        EXPECT_FALSE(s->locked);
+        EXPECT_TRUE(s->dead());
+    }
+}
+
+TEST_F(Load, ARecordingNamesTheRecordWordThatHoldsTheLoadedSurface) {
     HostTexture any;
     BSPRecord(any.handle());
-    ASSERT_EQ(LoadDDS(texture.handle(), File("rec.dds", dds_files::Make(kDxt3, 16, 16, 5)).c_str()), 0);
+    const std::string path = File("rec.dds", dds_files::Make(kDxt3, 16, 16, 5));
+    ASSERT_EQ(LoadDDS(texture.handle(), path.c_str()), 0);
+    ASSERT_EQ(BSPCountTextures(), 1) << "the mip-mapped surface was seen by the CreateSurface interceptor";
+    // Where the runtime finds the surface, not the reader's own variable.
+    ASSERT_EQ(BSPGetTexture(1), vx::testing::Address(&texture.Word(0, records::kSurface)));
+    EXPECT_EQ(*reinterpret_cast<const uint32_t*>(BSPGetTexture(1)), Word(texture.Surface(0)));
+
+    // A load that fails once its surface exists installs nothing, and its
+    // creation leaves no entry.
+    AfterCreation() = [](SurfaceDouble& top) { top.Fail("Lock", E_FAIL); };
+    EXPECT_EQ(LoadDDS(texture.handle(), path.c_str()), 1);
+    EXPECT_EQ(BSPCountTextures(), 1);
+    EXPECT_EQ(BSPGetTexture(2), 0u);
     BSPStopRecord();
-    EXPECT_EQ(BSPCountTextures(), 1) << "the mip-mapped surface was seen by the CreateSurface interceptor";
 }
+
+// A DDS file's texture asks for no memory caps: a driver without DXT
+// textures in video memory puts it in system memory, and it loads whole
+// under every answer.
+using LoadUnderEveryDriver = vx::testing::UnderEvery<Load, vx::testing::VidmemDxt>;
+
+TEST_P(LoadUnderEveryDriver, TheFilesOfRealWritersLoadWhole) {
+    const bool refused = vx::testing::VidmemDxtRefusal(GetParam()) != DD_OK;
+    for (const dds_files::WriterFile& c : dds_files::WriterFiles()) {
+        SCOPED_TRACE(c.name);
+        const std::string path = std::string(VX_DDS_FIXTURES) + "/" + c.name;
+        Bytes file = dds_files::ReadAll(path);
+        ASSERT_FALSE(file.empty());
+        ASSERT_EQ(LoadDDS(texture.handle(), path.c_str()), 0);
+        ExpectLoaded(file, c.fourCC, c.width, c.height, c.levels);
+        const DWORD caps = SurfaceDouble::Of(texture.Surface(0)).desc.ddsCaps.dwCaps;
+        EXPECT_EQ((caps & DDSCAPS_SYSTEMMEMORY) != 0, refused);
+        texture.Surface(0)->Release();
+        texture.Word(0, records::kSurface) = Word(old->iface());
+        old->AddRefImpl();
+    }
+}
+
+VX_UNDER_EVERY_ANSWER(LoadUnderEveryDriver);
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "transfer/dxt.h"
 
 #include "core/commands.h"
+#include "core/device_control.h"
 #include "core/host.h"
 #include "core/library_state.h"
 #include "core/mip.h"
@@ -155,6 +156,7 @@ VX_EXPORT int32_t ConvertToDXTC(uint32_t texture, int32_t compression) {
     desc.ddpfPixelFormat.dwFlags = DDPF_FOURCC;
     desc.ddpfPixelFormat.dwFourCC = DxtFourCC(compression);
 
+    vx::RecordedCreation creation;
     IDirectDrawSurface7* copy = nullptr;
     hr = directDraw->CreateSurface(&desc, &copy, nullptr);
     if (hr < 0) return hr;
@@ -172,6 +174,7 @@ VX_EXPORT int32_t ConvertToDXTC(uint32_t texture, int32_t compression) {
     // The copy's creation reference now belongs to the frame record.
     vx::HostWord(record, vx::frame::kSurface) = reinterpret_cast<uint32_t>(copy);
     vx::HostWord(record, vx::frame::kSecondSurface) = reinterpret_cast<uint32_t>(copy);
+    creation.InstalledAt(vx::HostWord(record, vx::frame::kSurface));
 
     // A lock and unlock of the whole copy, so that it is complete before the
     // runtime draws with it.

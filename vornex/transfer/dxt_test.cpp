@@ -13,7 +13,7 @@
 #include "core/commands.h"
 #include "core/device_control.h"
 #include "core/library_state.h"
-#include "after_creation.h"
+#include "testing/after_creation.h"
 #include "testing/attached_double.h"
 #include "testing/host_records.h"
 
@@ -148,6 +148,15 @@ protected:
     }
     size_t SurfaceCount() const { return dx->Surfaces(dx->directDraw).size(); }
 
+    // The description the export hands to CreateSurface from now on, as
+    // CreateSurface receives it.
+    const DDSURFACEDESC2& WatchCreation() {
+        dx->directDraw->OnCall("CreateSurface", [this](const vx::testing::Call& call) {
+            asked_ = *reinterpret_cast<const DDSURFACEDESC2*>(call.args[0]);
+        });
+        return asked_;
+    }
+
     // Gives back the reference the record holds at the end of the test.
     void TearDown() override {
         if (framed && texture.Surface(0)) texture.Surface(0)->Release();
@@ -156,6 +165,9 @@ protected:
 
     HostTexture texture;
     bool framed = false;
+
+private:
+    DDSURFACEDESC2 asked_{};
 };
 
 TEST_F(Convert, RefusedWithoutTouchingTheTexture) {
@@ -256,10 +268,7 @@ TEST_F(Convert, TheCreatedDescription) {
         SCOPED_TRACE(c.what);
         HostTexture one;
         Source(16, 16, c.source, c.levels, c.extraCaps, &one);
-        DDSURFACEDESC2 asked{};
-        dx->directDraw->OnCall("CreateSurface", [&](const vx::testing::Call& call) {
-            asked = *reinterpret_cast<const DDSURFACEDESC2*>(call.args[0]);
-        });
+        const DDSURFACEDESC2& asked = WatchCreation();
         ASSERT_EQ(ConvertToDXTC(one.handle(), c.n), 0);
         EXPECT_EQ(asked.dwFlags, c.flags);
         EXPECT_EQ(asked.ddsCaps.dwCaps, c.caps);
@@ -276,14 +285,52 @@ TEST_F(Convert, TheCreatedDescription) {
 TEST_F(Convert, WithoutAPlainFormatOfTheDepthTheFormatStartsEmpty) {
     dx->device->textureFormats = {format::A8R8G8B8(), format::Dxt(1), format::R5G6B5()};
     Source(16, 16, format::X8R8G8B8(), 1);
-    DDSURFACEDESC2 asked{};
-    dx->directDraw->OnCall("CreateSurface", [&](const vx::testing::Call& call) {
-        asked = *reinterpret_cast<const DDSURFACEDESC2*>(call.args[0]);
-    });
+    const DDSURFACEDESC2& asked = WatchCreation();
     ASSERT_EQ(ConvertToDXTC(texture.handle(), 1), 0);
     EXPECT_EQ(asked.ddpfPixelFormat.dwRGBBitCount, 0u);
     EXPECT_EQ(asked.ddpfPixelFormat.dwRBitMask, 0u);
     EXPECT_EQ(asked.ddpfPixelFormat.dwRGBAlphaBitMask, 0u);
+}
+
+TEST_F(Convert, ThePlainFormatIsTheFirstPlainRgbFormatOfTheDepth) {
+    // Formats of the source's 16 bits listed before R5G6B5 that are not plain
+    // RGB: the description takes R5G6B5's bit count and masks all the same.
+    DDPIXELFORMAT yuv = format::FourCC(MakeFourCC('U', 'Y', 'V', 'Y'));
+    yuv.dwRGBBitCount = 16;
+    DDPIXELFORMAT dxt = format::Dxt(1);
+    dxt.dwRGBBitCount = 16;
+    DDPIXELFORMAT luminance{};
+    luminance.dwSize = sizeof luminance;
+    luminance.dwFlags = DDPF_LUMINANCE;
+    luminance.dwRGBBitCount = 16;
+    luminance.dwRBitMask = 0xFFFF;
+    const struct {
+        const char* what;
+        DDPIXELFORMAT first;
+    } rows[] = {
+        {"a du/dv format (V8U8)", format::V8U8()},
+        {"a luminance du/dv format (L6V5U5)", format::L6V5U5()},
+        {"a FourCC format with a bit count (UYVY)", yuv},
+        {"a compressed format with a bit count", dxt},
+        {"a format with alpha (A1R5G5B5)", format::A1R5G5B5()},
+        {"a luminance format", luminance},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        ASSERT_EQ(row.first.dwRGBBitCount, 16u) << "a format of the source's depth";
+        dx->device->textureFormats = {row.first, format::R5G6B5(), format::X1R5G5B5()};
+        HostTexture one;
+        Source(16, 16, format::R5G6B5(), 1, 0, &one);
+        const DDSURFACEDESC2& asked = WatchCreation();
+        ASSERT_EQ(ConvertToDXTC(one.handle(), 1), 0);
+        EXPECT_EQ(asked.ddpfPixelFormat.dwRGBBitCount, 16u);
+        EXPECT_EQ(asked.ddpfPixelFormat.dwRBitMask, 0xF800u);
+        EXPECT_EQ(asked.ddpfPixelFormat.dwGBitMask, 0x07E0u);
+        EXPECT_EQ(asked.ddpfPixelFormat.dwBBitMask, 0x001Fu);
+        EXPECT_EQ(asked.ddpfPixelFormat.dwFlags, DDPF_FOURCC);
+        EXPECT_EQ(asked.ddpfPixelFormat.dwFourCC, MakeFourCC('D', 'X', 'T', '1'));
+        one.Surface(0)->Release();
+    }
 }
 
 TEST_F(Convert, AnotherHolderKeepsTheReplacedSurface) {
@@ -390,13 +437,106 @@ TEST_F(Convert, ChainsShorterThanTheCountStopTheCopyAtTheShorterOne) {
     other.Surface(0)->Release();
 }
 
-TEST_F(Convert, TheCreationPassesTheInterceptor) {
+TEST_F(ConvertHooked, ACopyChainShorterThanTheSourceEndsTheCopy) {
+    // A driver that makes fewer DXT levels than asked, or whose copy will not
+    // give its next level: the copy stops where the copy's chain ends.
+    const struct {
+        const char* what;
+        std::function<void(SurfaceDouble& copy)> shorten;
+        int copied;
+    } rows[] = {
+        {"level 1 of the copy cannot be reached", [](SurfaceDouble& copy) { copy.Fail("GetAttachedSurface", E_FAIL); },
+         1},
+        {"the copy holds 2 of the source's 4 levels",
+         [](SurfaceDouble& copy) {
+             SurfaceDouble& level1 = *Dx7Double::Levels(copy)[1];
+             for (SurfaceDouble* below : level1.attached) below->ReleaseImpl();
+             level1.attached.clear();
+         },
+         2},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        HostTexture one;
+        SurfaceDouble* source = Source(32, 32, format::R5G6B5(), 4, 0, &one);
+        std::vector<SurfaceDouble*> from = Dx7Double::Levels(*source);
+        SurfaceDouble* copy = nullptr;
+        AfterCreation() = [&](SurfaceDouble& made) {
+            copy = &made;
+            row.shorten(made);
+        };
+        EXPECT_EQ(ConvertToDXTC(one.handle(), 5), 0);
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(one.Surface(0), copy->iface());
+        std::vector<vx::testing::Call> blits = dx->log.Named("BltFast");
+        ASSERT_EQ(blits.size(), size_t(row.copied));
+        for (size_t i = 0; i < blits.size(); ++i) EXPECT_EQ(blits[i].args[2], Word(from[i]->iface())) << i;
+        // Every level reference taken on the way was given back: the source
+        // went with its record's reference, the copy's chain with the record.
+        EXPECT_TRUE(source->dead());
+        one.Surface(0)->Release();
+        EXPECT_TRUE(copy->dead());
+        AfterCreation() = nullptr;
+        dx->log.Clear();
+    }
+}
+
+TEST_F(Convert, ARecordingNamesTheRecordWordThatHoldsTheCopy) {
     Source(16, 16, format::R5G6B5(), 2);
     HostTexture any;
     BSPRecord(any.handle());
     EXPECT_EQ(ConvertToDXTC(texture.handle(), 1), 0);
     BSPStopRecord();
-    EXPECT_EQ(BSPCountTextures(), 1) << "the mip-mapped copy was seen by the CreateSurface interceptor";
+    ASSERT_EQ(BSPCountTextures(), 1) << "the mip-mapped copy was seen by the CreateSurface interceptor";
+    // Where the runtime finds the copy, not the export's own variable.
+    ASSERT_EQ(BSPGetTexture(1), vx::testing::Address(&texture.Word(0, records::kSurface)));
+    EXPECT_EQ(*reinterpret_cast<const uint32_t*>(BSPGetTexture(1)), Word(texture.Surface(0)));
 }
+
+// ---------------------------------------------------------------- drivers without video-memory DXT
+
+// Under every answer a driver gives to a DXT texture in video memory: a
+// texture in video memory is refused with the driver's answer and left as
+// it was, with nothing made; one in system memory is converted (its copy,
+// asked for without a memory caps, lands where the driver can keep it).
+using ConvertUnderEveryDriver = vx::testing::UnderEvery<Convert, vx::testing::VidmemDxt>;
+
+TEST_P(ConvertUnderEveryDriver, AVideoMemoryTextureTakesTheDriversAnswer) {
+    const HRESULT refusal = vx::testing::VidmemDxtRefusal(GetParam());
+    for (int levels : {1, 7}) {
+        SCOPED_TRACE(testing::Message() << levels << " levels");
+        HostTexture host;
+        SurfaceDouble* source = Source(64, 64, format::R5G6B5(), levels, DDSCAPS_VIDEOMEMORY, &host);
+        ASSERT_TRUE(source->desc.ddsCaps.dwCaps & DDSCAPS_LOCALVIDMEM);
+        const size_t before = SurfaceCount();
+        const int32_t result = ConvertToDXTC(host.handle(), 1);
+        SurfaceDouble& now = SurfaceDouble::Of(host.Surface(0));
+        if (refusal != DD_OK) {
+            EXPECT_EQ(result, refusal);
+            EXPECT_EQ(&now, source) << "the texture keeps its surface";
+            EXPECT_EQ(host.Word(0, records::kSecondSurface), records::kUntouched);
+            EXPECT_EQ(SurfaceCount(), before) << "nothing was made";
+        } else {
+            EXPECT_EQ(result, 0);
+            EXPECT_EQ(now.desc.ddpfPixelFormat.dwFourCC, MakeFourCC('D', 'X', 'T', '1'));
+            EXPECT_TRUE(now.desc.ddsCaps.dwCaps & DDSCAPS_VIDEOMEMORY);
+            EXPECT_EQ(Dx7Double::Levels(now).size(), static_cast<size_t>(levels));
+        }
+        host.Surface(0)->Release();
+    }
+}
+
+TEST_P(ConvertUnderEveryDriver, ASystemMemoryTextureIsConverted) {
+    SurfaceDouble* source = Source(64, 64, format::X8R8G8B8(), 7, DDSCAPS_SYSTEMMEMORY);
+    ASSERT_FALSE(source->desc.ddsCaps.dwCaps & DDSCAPS_LOCALVIDMEM);
+    EXPECT_EQ(ConvertToDXTC(texture.handle(), 5), 0);
+    SurfaceDouble& now = SurfaceDouble::Of(texture.Surface(0));
+    EXPECT_EQ(now.desc.ddpfPixelFormat.dwFourCC, MakeFourCC('D', 'X', 'T', '5'));
+    EXPECT_EQ(Dx7Double::Levels(now).size(), 7u);
+    const bool refused = vx::testing::VidmemDxtRefusal(GetParam()) != DD_OK;
+    EXPECT_EQ((now.desc.ddsCaps.dwCaps & DDSCAPS_SYSTEMMEMORY) != 0, refused);
+}
+
+VX_UNDER_EVERY_ANSWER(ConvertUnderEveryDriver);
 
 }  // namespace

@@ -9,13 +9,11 @@
 #include <vector>
 
 #include "attached_host.h"
-#include "dxt_decode.h"
+#include "testing/dxt_decode.h"
 
 namespace {
 
 using vx_wine::AttachedHost;
-using QueryFn = int32_t(__stdcall*)();
-using ConvertFn = int32_t(__stdcall*)(uint32_t texture, int32_t compression);
 
 DWORD DxtFourCC(int n) { return MAKEFOURCC('D', 'X', 'T', '0' + n); }
 
@@ -32,10 +30,10 @@ TEST_F(AttachedHost, TheCensusIsWhatTheDeviceEnumerates) {
         for (int n = 1; n <= 5; ++n)
             if (f.dwFourCC == DxtFourCC(n)) expected |= 1 << (n - 1);
     EXPECT_EQ(expected, 31) << "Wine lists DXT1 to DXT5";
-    EXPECT_EQ(Bind<QueryFn>("_EnumDXTC@0")(), expected);
-    EXPECT_EQ(Bind<QueryFn>("_SupportsDXT1@0")(), 1);
-    EXPECT_EQ(Bind<QueryFn>("_SupportsDXT3@0")(), 1);
-    EXPECT_EQ(Bind<QueryFn>("_SupportsDXT5@0")(), 1);
+    EXPECT_EQ(Bind(HOST_EXPORT(EnumDXTC))(), expected);
+    EXPECT_EQ(Bind(HOST_EXPORT(SupportsDXT1))(), 1);
+    EXPECT_EQ(Bind(HOST_EXPORT(SupportsDXT3))(), 1);
+    EXPECT_EQ(Bind(HOST_EXPORT(SupportsDXT5))(), 1);
 }
 
 // A picture that DXT can hold almost exactly, different on every level and
@@ -122,10 +120,20 @@ protected:
     }
 };
 
+// Whether Wine refuses, on a 16-bit display, the DXTn chain of `levels`
+// levels that ConvertToDXTC asks for in place of a size × size texture with
+// caps `memory`. A conversion it refused so (D3DERR_INVALIDCALL, the texture
+// left as it was) is a Wine limit, noted, not a failure.
+bool WineRefusesTheChain(hostsim::HostDevice& host, int n, DWORD size, int levels, DWORD memory) {
+    return hostsim::WineRefusesDxtChain(host, DxtFourCC(n), size, size, static_cast<DWORD>(levels), memory);
+}
+
+constexpr int32_t kInvalidCall = static_cast<int32_t>(0x8876086Cu);
+
 TEST_F(ConvertOnWine, EachCompressionOfSixteenAndThirtyTwoBitTexturesDecodesToTheSource) {
     const std::vector<Format> formats = {{"R5G6B5", Rgb(16, 0xF800, 0x07E0, 0x001F)},
                                          {"X8R8G8B8", Rgb(32, 0xFF0000, 0xFF00, 0xFF)}};
-    auto convert = Bind<ConvertFn>("_ConvertToDXTC@8");
+    auto convert = Bind(HOST_EXPORT(ConvertToDXTC));
     for (const Format& format : formats)
         for (int levels : {1, 6})
             for (int n = 1; n <= 5; ++n) {
@@ -135,7 +143,14 @@ TEST_F(ConvertOnWine, EachCompressionOfSixteenAndThirtyTwoBitTexturesDecodesToTh
                 IDirectDrawSurface7* source = MakeTexture(format.pf, 32, levels, DDSCAPS_VIDEOMEMORY);
                 texture.frames.AddFrame(source);
                 source->AddRef();  // to see it released
-                ASSERT_EQ(convert(texture.handle(), n), 1) << "the count the test's own reference leaves";
+                const int32_t result = convert(texture.handle(), n);
+                if (result == kInvalidCall && WineRefusesTheChain(*host, n, 32, levels, DDSCAPS_VIDEOMEMORY)) {
+                    EXPECT_EQ(texture.frames.surface(0), source) << "the texture keeps its surface";
+                    source->Release();
+                    hostsim::NoteWineLimit("no DXT texture with a mip chain (D3DERR_INVALIDCALL)");
+                    continue;
+                }
+                ASSERT_EQ(result, 1) << "the count the test's own reference leaves";
                 EXPECT_EQ(hostsim::RefCount(source), 1u);
                 source->Release();
 
@@ -189,7 +204,12 @@ TEST_F(ConvertOnWine, ASystemMemoryTextureWhoseRecordHoldsItsOnlyReference) {
     IDirectDrawSurface7* source =
         MakeTexture(Rgb(16, 0xF800, 0x07E0, 0x001F), 64, 7, DDSCAPS_SYSTEMMEMORY);
     texture.frames.AddFrame(source);
-    EXPECT_EQ(Bind<ConvertFn>("_ConvertToDXTC@8")(texture.handle(), 3), 0);
+    const int32_t result = Bind(HOST_EXPORT(ConvertToDXTC))(texture.handle(), 3);
+    if (result == kInvalidCall && WineRefusesTheChain(*host, 3, 64, 7, 0)) {
+        EXPECT_EQ(texture.frames.surface(0), source) << "the texture keeps its surface";
+        GTEST_SKIP() << "Wine limit on a 16-bit display: no DXT texture with a mip chain (D3DERR_INVALIDCALL)";
+    }
+    EXPECT_EQ(result, 0);
     DDSURFACEDESC2 desc{};
     desc.dwSize = sizeof desc;
     ASSERT_EQ(texture.frames.surface(0)->GetSurfaceDesc(&desc), DD_OK);
@@ -197,7 +217,7 @@ TEST_F(ConvertOnWine, ASystemMemoryTextureWhoseRecordHoldsItsOnlyReference) {
     EXPECT_EQ(desc.dwMipMapCount, 7u);
     EXPECT_EQ(desc.ddsCaps.dwCaps & (DDSCAPS_TEXTURE | DDSCAPS_MIPMAP | DDSCAPS_COMPLEX), 0x00401008u);
     // Compressing twice is refused.
-    EXPECT_EQ(Bind<ConvertFn>("_ConvertToDXTC@8")(texture.handle(), 1), 1);
+    EXPECT_EQ(Bind(HOST_EXPORT(ConvertToDXTC))(texture.handle(), 1), 1);
 }
 
 }  // namespace

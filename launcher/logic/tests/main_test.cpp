@@ -367,6 +367,53 @@ TEST_F(MainTest, NothingStartsWithoutTheGameInItsFolder) {
   }
 }
 
+// A name without an extension also finds <name>.exe, in the named folder
+// only; a name with an extension is taken as it stands.
+TEST_F(MainTest, GameNamedWithoutItsExtensionFindsTheExeInItsFolder) {
+  struct Case {
+    const char* what;
+    const char* executable;
+    std::vector<const char*> files;  // beside the launcher ("dir\" makes a folder)
+    const char* started;             // relative to the launcher folder; null: nothing
+  };
+  const Case cases[] = {
+      {"bare name", "DemoGame", {"DemoGame.exe"}, "DemoGame.exe"},
+      {"in a sub-folder", "bin\\DemoGame", {"bin\\", "bin\\DemoGame.exe"}, "bin\\DemoGame.exe"},
+      {"a dot in the folder only", "v1.2\\game", {"v1.2\\", "v1.2\\game.exe"}, "v1.2\\game.exe"},
+      {"the named file itself comes first", "game", {"game", "game.exe"}, "game"},
+      {"only in the named folder", "bin\\game", {"bin\\", "game.exe"}, nullptr},
+      {"another extension gets none added", "game.bin", {"game.bin.exe"}, nullptr},
+      {"only .exe is added", "game", {"game.com", "game.bat"}, nullptr},
+      {"a folder named <name>.exe", "game", {"game.exe\\"}, nullptr},
+      {"empty Executable and a file .exe", "", {".exe"}, nullptr},
+      {"a folder path and a file .exe in it", "bin\\", {"bin\\", "bin\\.exe"}, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir d;
+    FakeMainWindow win;
+    FakePlatform plat;
+    frmMainLogic l{win, plat};
+    for (const std::string f : c.files) {
+      if (f.back() == '\\')
+        d.MakeDir(f.substr(0, f.size() - 1));
+      else
+        d.Write(f, "stand-in");
+    }
+    d.Write("Launcher.INI", std::string("[Details]\r\nExecutable=") + c.executable + "\r\n");
+    l.Form_Load(d.Path("launcher.exe"));
+    l.Command4_Click();
+    if (c.started) {
+      ASSERT_EQ(plat.runs.size(), 1u);
+      EXPECT_EQ(plat.runs[0].file, d.Path(c.started));
+      EXPECT_EQ(plat.runs[0].parameters, "/TYPE0 /WIDTH640 /HEIGHT480 /BPP /ADDIT0");
+    } else {
+      EXPECT_TRUE(plat.runs.empty());
+    }
+    EXPECT_EQ(plat.ends, 1);
+  }
+}
+
 TEST_F(MainTest, SaveWritesFiveLinesOfTheChoice) {
   struct Case {
     const char* what;

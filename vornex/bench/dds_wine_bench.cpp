@@ -19,13 +19,12 @@
 #include <string>
 #include <vector>
 
-#include "dds_files.h"
 #include "hostsim.h"
+#include "testing/dds_files.h"
 
 namespace {
 
 using namespace hostsim;
-using LoadFn = int32_t(__stdcall*)(uint32_t texture, const char* fileName);
 
 double Now() {
     static LARGE_INTEGER frequency = [] {
@@ -89,7 +88,7 @@ int main(int argc, char** argv) {
 
         Library library(Library::BesideProgram("vornex.dll"));
         Vornex vornex(library);
-        auto LoadDDS = library.Bind<LoadFn>("_LoadDDS@8");
+        auto LoadDDS = library.Bind(HOST_EXPORT(LoadDDS));
         HostDevice host;
         if (vornex.SetSystemProperties(host.direct3D, host.device, host.directDraw, 1, 1) != 0)
             throw HostError("SetSystemProperties failed");

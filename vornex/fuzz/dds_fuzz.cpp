@@ -6,7 +6,7 @@
 //   - a result other than 0 or 1;
 //   - a refusal that changed the texture or left a surface alive;
 //   - a load whose levels do not hold the file's bytes, level after level
-//     from offset 128;
+//     from offset 128 (face after face of a cube map);
 //   - a reference, lock or DC not given back, or a misuse of the double (a
 //     description DirectDraw would not take, such as DDSD_LPSURFACE).
 #include <gtest/gtest.h>
@@ -67,13 +67,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } else if (result == 0) {
         if (old->refs() != 1) Finding("the replaced surface's reference did not go");
         SurfaceDouble& top = SurfaceDouble::Of(texture.Surface(0));
-        size_t offset = 128;
-        for (SurfaceDouble* level : Dx7Double::Levels(top)) {
-            if (offset + level->memory.size() > size) Finding("a level holds more than the file");
-            if (!level->memory.empty() && std::memcmp(level->memory.data(), data + offset, level->memory.size()))
-                Finding("a level does not hold the file's bytes");
-            offset += level->memory.size();
+        // The chains the double built: the top's, or each face of a cube map
+        // in the file's order (the double builds the faces the header names).
+        std::vector<SurfaceDouble*> chains = {&top};
+        if (top.desc.ddsCaps.dwCaps2 & dx::DDSCAPS2_CUBEMAP) {
+            chains.clear();
+            for (dx::DWORD face = dx::DDSCAPS2_CUBEMAP_POSITIVEX; face <= dx::DDSCAPS2_CUBEMAP_NEGATIVEZ; face <<= 1) {
+                if (top.desc.ddsCaps.dwCaps2 & face) {
+                    chains.push_back(&top);
+                } else if (SurfaceDouble* other = top.FindAttached({0, dx::DDSCAPS2_CUBEMAP | face, 0, 0})) {
+                    chains.push_back(other);
+                }
+            }
         }
+        size_t offset = 128;
+        for (SurfaceDouble* chain : chains)
+            for (SurfaceDouble* level : Dx7Double::Levels(*chain)) {
+                if (offset + level->memory.size() > size) Finding("a level holds more than the file");
+                if (!level->memory.empty() && std::memcmp(level->memory.data(), data + offset, level->memory.size()))
+                    Finding("a level does not hold the file's bytes");
+                offset += level->memory.size();
+            }
         texture.Surface(0)->Release();
     } else {
         Finding("result " + std::to_string(result));

@@ -1,0 +1,137 @@
+#!/usr/bin/env bash
+# Game projects built against the unpacked release archive as its users build
+# them, with default link settings, each run under Wine beside the archive's
+# DLLs (the game is release/tests/header_use.c; its exit code counts failed
+# checks):
+#  - CMake with the mingw toolchain: find_package(gamesupport CONFIG) through
+#    CMAKE_PREFIX_PATH gives the mingw import libraries, the include folder
+#    and the DLLs as the imported targets' locations;
+#  - CMake with Clang in MSVC's dialect, linked by lld-link under its default
+#    /SAFESEH: the package gives the MSVC import libraries;
+#  - mingw gcc with the flags pkg-config reads from lib/pkgconfig;
+#  - the package's version file: which requests it meets, and a 64-bit
+#    project refused with the reason; a project for another system refused
+#    by the package.
+# Usage: consumer_check.sh <build dir> <source dir> <package name> <version> <kernel32 import library>
+set -uo pipefail
+build=$(cd "$1" && pwd) source=$(cd "$2" && pwd) name=$3 version=$4 kernel32=$(realpath "$5")
+consumer=$source/release/tests/consumer
+. "$(dirname "$0")/unpack_archive.sh"
+
+# configure <folder> [cmake arguments...]: the consumer configured in
+# $tmp/<folder> with the archive on CMAKE_PREFIX_PATH; its output in
+# $tmp/<folder>.log.
+configure() {
+  local dir=$1
+  shift
+  cmake -G Ninja -S "$consumer" -B "$tmp/$dir" -DCMAKE_PREFIX_PATH="$tree" "$@" >"$tmp/$dir.log" 2>&1
+}
+
+# cmake_game <folder> <import library suffix> <what> [cmake arguments...]
+cmake_game() {
+  local dir=$1 suffix=$2 what=$3
+  shift 3
+  if ! configure "$dir" "$@"; then
+    fail "$what: the consumer does not configure:"
+    sed 's/^/     /' "$tmp/$dir.log"
+    return
+  fi
+  local library missing=
+  for library in vornex pellam; do
+    local implib=$tree/lib/$library.lib
+    [ "$suffix" = .dll.a ] && implib=$tree/lib/lib$library.dll.a
+    grep -qxF -- "-- $name::$library: implib $implib, location $tree/$library.dll, include $tree/include" \
+      "$tmp/$dir.log" || missing="$missing $name::$library"
+  done
+  if [ -n "$missing" ]; then
+    fail "$what: the package's targets$missing are not the archive's files:"
+    grep "^-- $name" "$tmp/$dir.log" | sed 's/^/     /'
+    return
+  fi
+  ok "$what: find_package gives the $suffix import libraries, include/ and the DLLs"
+  if ! cmake --build "$tmp/$dir" >"$tmp/$dir.build.log" 2>&1; then
+    fail "$what: the game does not build:"
+    sed 's/^/     /' "$tmp/$dir.build.log"
+    return
+  fi
+  run_game "$tmp/$dir/game.exe" "$what"
+}
+
+# run_game <program> <what>: under Wine, beside copies of the DLLs.
+run_game() {
+  local game=$1 what=$2 code
+  cp -n "$tree/vornex.dll" "$tree/pellam.dll" "$(dirname "$game")/"
+  "$source/tools/wine-run" "$game" >"$tmp/run.log" 2>&1
+  code=$?
+  if [ $code -eq 0 ]; then
+    ok "$what: the game runs under Wine, every check of it holds"
+  else
+    fail "$what: the game exits with $code under Wine:"
+    tr -d '\r' <"$tmp/run.log" | grep -v '^ok ' | sed 's/^/     /'
+  fi
+}
+
+cmake_game mingw .dll.a "CMake, mingw" -DCMAKE_TOOLCHAIN_FILE="$source/cmake/mingw-i686.cmake"
+cmake_game msvc .lib "CMake, Clang in MSVC's dialect, lld-link" \
+  -DCMAKE_TOOLCHAIN_FILE="$consumer/clang-msvc.cmake" -DGS_KERNEL32_LIB="$kernel32"
+
+pc_flags=$(PKG_CONFIG_PATH=$tree/lib/pkgconfig pkg-config --cflags --libs "$name" 2>&1)
+pc_version=$(PKG_CONFIG_PATH=$tree/lib/pkgconfig pkg-config --modversion "$name" 2>&1)
+mkdir -p "$tmp/pkgconfig"
+if [ "$pc_version" != "$version" ]; then
+  fail "pkg-config: $name's version is '$pc_version'"
+# shellcheck disable=SC2086
+elif ! i686-w64-mingw32-gcc -Werror "$source/release/tests/header_use.c" $pc_flags -o "$tmp/pkgconfig/game.exe" \
+       >"$tmp/pkgconfig.log" 2>&1; then
+  fail "pkg-config: mingw gcc with '$pc_flags':"
+  sed 's/^/     /' "$tmp/pkgconfig.log"
+else
+  ok "pkg-config: $name $pc_version, the game built with '$pc_flags'"
+  run_game "$tmp/pkgconfig/game.exe" "pkg-config"
+fi
+
+# The version file: requests of the consumer's find_package (a version or a
+# range) with the mingw toolchain, and whether they are met.
+index=0
+while read -r request met; do
+  index=$((index + 1))
+  configure "version$index" -DCMAKE_TOOLCHAIN_FILE="$source/cmake/mingw-i686.cmake" -DGAMESUPPORT_REQUEST="$request"
+  result=$?
+  if [ "$met" = met ] && [ $result -eq 0 ] && grep -qxF -- "-- $name $version" "$tmp/version$index.log"; then
+    ok "find_package($name $request) finds $version"
+  elif [ "$met" = refused ] && [ $result -ne 0 ] &&
+       grep -qF "compatible with requested version" "$tmp/version$index.log"; then
+    ok "find_package($name $request) refuses $version"
+  else
+    fail "find_package($name $request) should be $met:"
+    sed 's/^/     /' "$tmp/version$index.log"
+  fi
+done <<EOF
+1 met
+1.0 met
+$version met
+1.0.0...<2 met
+0.9...1.0 met
+2 refused
+1.1 refused
+0.9...<1.0 refused
+EOF
+
+# Projects that cannot use the DLLs, with the host's compiler.
+if configure host64 -DCMAKE_C_FLAGS=-m64; then
+  fail "a 64-bit project finds the package"
+elif grep -q "for 32-bit programs only, and this project builds 64-bit ones" "$tmp/host64.log"; then
+  ok "a 64-bit project is refused: $(grep -o 'version: .*' "$tmp/host64.log")"
+else
+  fail "a 64-bit project is refused without the reason:"
+  sed 's/^/     /' "$tmp/host64.log"
+fi
+if configure host32 -DCMAKE_C_FLAGS=-m32; then
+  fail "a 32-bit Linux project finds the package"
+elif tr -s ' \n' ' ' <"$tmp/host32.log" | grep -q "is for 32-bit Windows programs, and this project builds for Linux"; then
+  ok "a 32-bit Linux project is refused: $(tr -s ' \n' ' ' <"$tmp/host32.log" | grep -o "$name $version is for [^)]*)")"
+else
+  fail "a 32-bit Linux project is refused without the reason:"
+  sed 's/^/     /' "$tmp/host32.log"
+fi
+exit $status

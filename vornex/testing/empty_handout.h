@@ -1,0 +1,37 @@
+// Methods that report success and hand out no object, as a driver or a layer
+// in between may answer: a caller that follows the object it was promised
+// reads through a null pointer. A test puts one into a table slot of a double
+// for as long as a SlotReplaced lives.
+#pragma once
+
+#include "core/dx7.h"
+
+namespace vx::testing {
+
+inline dx::HRESULT VX_STDCALL NoRenderTargetButSuccess(dx::IDirect3DDevice7*, dx::IDirectDrawSurface7** out) {
+    *out = nullptr;
+    return dx::DD_OK;
+}
+
+inline dx::HRESULT VX_STDCALL NoAttachedSurfaceButSuccess(dx::IDirectDrawSurface7*, dx::DDSCAPS2*,
+                                                          dx::IDirectDrawSurface7** out) {
+    *out = nullptr;
+    return dx::DD_OK;
+}
+
+// `replacement` in a method-table slot while the object lives, then what the
+// slot held before.
+template <class Method>
+class SlotReplaced {
+public:
+    SlotReplaced(Method& slot, Method replacement) : slot_(slot), saved_(slot) { slot = replacement; }
+    ~SlotReplaced() { slot_ = saved_; }
+    SlotReplaced(const SlotReplaced&) = delete;
+    SlotReplaced& operator=(const SlotReplaced&) = delete;
+
+private:
+    Method& slot_;
+    Method saved_;
+};
+
+}  // namespace vx::testing
