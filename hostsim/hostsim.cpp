@@ -124,14 +124,6 @@ std::vector<void*> SlotValues(const std::vector<void**>& slots) {
     return values;
 }
 
-void WriteTableSlot(void** slot, void* value) {
-    DWORD old = 0;
-    if (!VirtualProtect(slot, sizeof(void*), PAGE_READWRITE, &old)) throw HostError("VirtualProtect of a slot failed");
-    *slot = value;
-    DWORD ignored = 0;
-    if (!VirtualProtect(slot, sizeof(void*), old, &ignored)) throw HostError("VirtualProtect back failed");
-}
-
 // ---------------------------------------------------------------- HostDevice
 
 namespace {

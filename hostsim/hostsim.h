@@ -182,9 +182,6 @@ extern const std::array<InterceptedSlot, 7> kInterceptedSlots;
 std::vector<void**> InterceptedSlotAddresses(IDirect3DDevice7* device, IDirectDraw7* directDraw);
 // What the seven slots hold now.
 std::vector<void*> SlotValues(const std::vector<void**>& slots);
-// Writes a method-table slot as another program in the process would hook
-// it: the page made writable for the one write, its protection put back.
-void WriteTableSlot(void** slot, void* value);
 
 // ---------------------------------------------------------------- DirectX objects
 

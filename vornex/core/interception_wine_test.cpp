@@ -419,7 +419,7 @@ TEST_F(HookedBeforeVornex, AHookThatSetsStage6FromItsStage7CallReachesTheDeviceW
             ASSERT_EQ(StageHook::found(host->device, s, D3DTSS_TEXCOORDINDEX, s), D3D_OK);  // the default
         StageHook::lowest = c.lowest;
         StageHook::callers.clear();
-        if (c.resetPending) Call("_RenderBlack@0");
+        if (c.resetPending) Call(HOST_EXPORT(RenderBlack));
         int32_t moved = -1;
         EXPECT_EQ(vx::testing::CallStdcall(*slot, {dev, 7, D3DTSS_TEXCOORDINDEX, 0}, &moved), D3D_OK);
         EXPECT_EQ(moved, 0) << "stack pointer off by " << moved << " bytes";
@@ -457,15 +457,15 @@ TEST_F(HookedBeforeVornex, StageCallsTakeTheFastWayExactlyWhileNothingIsToFollow
     ASSERT_TRUE(library->Contains(fast));
     EXPECT_EQ(FromDeeper(plainCall), fast) << "deeper in the stack than the call before, none in progress";
 
-    Call("_RenderBlack@0");
+    Call(HOST_EXPORT(RenderBlack));
     void* reset = plainCall();
     EXPECT_EQ(StageHook::callers.size(), 1u + 16u) << "the call and the reset";
     EXPECT_NE(reset, fast) << "a pending reset goes the way with follow-ups";
     EXPECT_EQ(plainCall(), fast) << "the reset has run: nothing is pending any more";
 
-    Call("_EnableRenderBumpTexture@0");
+    Call(HOST_EXPORT(EnableRenderBumpTexture));
     EXPECT_NE(plainCall(), fast) << "the bump set-up is on";
-    Call("_DisableRenderBumpTexture@0");
+    Call(HOST_EXPORT(DisableRenderBumpTexture));
     EXPECT_EQ(plainCall(), fast);
 
     for (const LockCase& c : kLockCases) {
