@@ -6,7 +6,7 @@
 // the process's private bytes, the DirectDraw surfaces of the host's
 // DirectDraw object, the process's GDI and USER objects, and the references
 // on the host's device and DirectDraw object. Exit code 0 when every call
-// worked, whatever the figures (they are for the reader and the README); 1
+// worked, whatever the figures (they are for the reader and docs/testing.md); 1
 // when a call failed or a cycle left a DirectDraw surface behind (named by
 // its caps, size and references).
 #include <algorithm>

@@ -14,7 +14,7 @@
 #  - in the built vornex.dll: the instructions on each case's path through the
 #    interceptor, read from objdump's disassembly at the entry point that the
 #    Wine run found in the slot (and the floor's, in the benchmark program).
-# Prints the table of the README's "Interception cost" section, with the
+# Prints the table of the "Interception cost" section of docs/testing.md, with the
 # machine's load.
 # Usage: tools/bench-interception.sh [calls] [rounds]   (default 100000 201;
 # the Wine batches are calls / 5 calls, draws calls / 50)

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Takes the launcher's screenshots for the README (docs/launcher-*.png) from
+# Takes the launcher's screenshots for docs/launcher.md (docs/launcher-*.png) from
 # the windows build (build/windows/bin/launcher.exe), under Wine on a virtual
 # display, each window inside Wine's own desktop window (explorer /desktop),
 # which draws the frames:

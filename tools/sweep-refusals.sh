@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# The README's table of what each vornex export returns before attachment,
+# The table in docs/vornex.md of what each vornex export returns before attachment,
 # after detachment and attached with empty host handles, made from the
 # sweep annotations of vornex/exports.txt (exports with the same results in
 # one family share a row).
 #   tools/sweep-refusals.sh            print the table
-#   tools/sweep-refusals.sh --check    exit 1 unless README.md holds it as printed
+#   tools/sweep-refusals.sh --check    exit 1 unless docs/vornex.md holds it as printed
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
@@ -32,13 +32,13 @@ table() {
 begin='<!-- sweep-refusals: begin (tools/sweep-refusals.sh) -->'
 end='<!-- sweep-refusals: end -->'
 if [ "${1:-}" = "--check" ]; then
-  in_readme=$(sed -n "\|$begin|,\|$end|p" "$root/README.md" | sed '1d;$d' | sed '1,2d')
-  if [ "$in_readme" != "$(table)" ]; then
-    echo "README.md's table of refusals differs from vornex/exports.txt; put in the output of tools/sweep-refusals.sh:" >&2
-    diff <(echo "$in_readme") <(table) >&2 || true
+  in_doc=$(sed -n "\|$begin|,\|$end|p" "$root/docs/vornex.md" | sed '1d;$d' | sed '1,2d')
+  if [ "$in_doc" != "$(table)" ]; then
+    echo "docs/vornex.md's table of refusals differs from vornex/exports.txt; put in the output of tools/sweep-refusals.sh:" >&2
+    diff <(echo "$in_doc") <(table) >&2 || true
     exit 1
   fi
-  echo "README.md's table of refusals agrees with vornex/exports.txt"
+  echo "docs/vornex.md's table of refusals agrees with vornex/exports.txt"
   exit 0
 fi
 table
