@@ -528,7 +528,7 @@ TEST_P(EnumerationUnderEveryDepthPitch, TheDepthBuffersRecordHasItsReportedPitch
     ASSERT_EQ(EnumDD7Surfaces(block.data()), 3);
     const LONG d16Rows = 256 * 2, d24Rows = 64 * 4;
     LONG d16 = d16Rows, d24Pitch = d24Rows;
-    if (GetParam() == vx::testing::DepthPitch::kZero) d16 = 0;
+    if (GetParam() == vx::testing::DepthPitch::kZero) d16 = d24Pitch = 0;
     if (GetParam() == vx::testing::DepthPitch::kPadded128) {
         d16 += 128;
         d24Pitch += 128;

@@ -780,8 +780,9 @@ void GetSurfaceDescNeedsAPreparedDescription(const Dx7Objects& o) {
     EXPECT_EQ(o.renderTarget->GetSurfaceDesc(&desc), DD_OK);
 }
 
-// Wine's Lock hands out the pixel address and the pitch, but unlike the
-// documentation's description it never sets DDSD_LPSURFACE in dwFlags.
+// Lock hands out the pixel address and the pitch, but unlike the
+// documentation's description neither Windows (ddraw7.c, dsurface.c
+// CompressedTest) nor Wine sets DDSD_LPSURFACE in dwFlags.
 void LockGivesThePixelAddressWithoutItsFlag(const Dx7Objects& o) {
     IDirectDrawSurface7* s = Make(o, DDSCAPS_TEXTURE | DDSCAPS_VIDEOMEMORY, 8, 8);
     ASSERT_NE(s, nullptr);
@@ -1052,7 +1053,8 @@ void ADepthBuffersPitch(const Dx7Objects& o) {
     EXPECT_EQ(again->Release(), 0u);
 }
 
-// A 24-bit depth buffer takes 4 bytes a pixel (d3d.c enum_z_fmt_cb).
+// A 24-bit depth buffer takes 4 bytes a pixel, and the zero pitch some
+// drivers report covers it as any other depth format (d3d.c enum_z_fmt_cb).
 void A24BitDepthBufferIsPadded(const Dx7Objects& o) {
     DDSURFACEDESC2 desc;
     InitSurfaceDesc(desc, DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT, DDSCAPS_ZBUFFER);
@@ -1065,7 +1067,7 @@ void A24BitDepthBufferIsPadded(const Dx7Objects& o) {
     DDSURFACEDESC2 got;
     InitSurfaceDesc(got, 0, 0);
     ASSERT_EQ(depth->GetSurfaceDesc(&got), DD_OK);
-    EXPECT_EQ(got.lPitch, o.driver.depthPitch == DepthPitch::kPadded128 ? 64 * 4 + 128 : 64 * 4);
+    EXPECT_EQ(got.lPitch, ReportedDepthPitch(o.driver.depthPitch, 64 * 4));
     EXPECT_EQ(depth->Release(), 0u);
 }
 
