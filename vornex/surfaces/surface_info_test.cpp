@@ -57,16 +57,6 @@ protected:
 
 // ---------------------------------------------------------------- masks
 
-DDPIXELFORMAT Luminance(DWORD bits, DWORD luminance, DWORD alpha) {
-    DDPIXELFORMAT f{};
-    f.dwSize = sizeof f;
-    f.dwFlags = DDPF_LUMINANCE | (alpha ? DDPF_ALPHAPIXELS : 0);
-    f.dwLuminanceBitCount = bits;
-    f.dwLuminanceBitMask = luminance;
-    f.dwLuminanceAlphaBitMask = alpha;
-    return f;
-}
-
 TEST_F(Inspection, MasksOfEveryKindOfFormat) {
     struct Case {
         const char* what;
@@ -83,8 +73,8 @@ TEST_F(Inspection, MasksOfEveryKindOfFormat) {
         {"an alpha mask that wraps", format::Rgb(32, 0xFF, 0xFF00, 0xFF0000, 0xFFFFFFFC), 0xFF, 0xFF00, 0xFF0000, 3},
         {"DXT1", format::Dxt(1), none, none, none, none},
         {"DXT5", format::Dxt(5), none, none, none, none},
-        {"L8", Luminance(8, 0xFF, 0), none, none, none, none},
-        {"A8L8: alpha without RGB", Luminance(16, 0xFF, 0xFF00), none, none, none, 0xFF07},
+        {"L8", format::L8(), none, none, none, none},
+        {"A8L8: alpha without RGB", format::A8L8(), none, none, none, 0xFF07},
         {"V8U8", format::V8U8(), none, none, none, none},
     };
     for (const Case& c : cases) {

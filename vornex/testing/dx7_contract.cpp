@@ -857,7 +857,6 @@ void GetLightEnableOfALightNeverSet(const Dx7Objects& o) {
 
 constexpr HRESULT DDERR_INVALIDCAPS = static_cast<HRESULT>(0x88760064u);
 constexpr HRESULT DDERR_NOTEXTUREHW = static_cast<HRESULT>(0x8876014Au);
-constexpr DWORD DDPF_PALETTEINDEXED8 = 0x00000020;
 
 // A DXT surface is whole 4×4 blocks (ddraw7.c test_surface_desc).
 void ADxtTextureOffTheFourPixelGridIsRefused(const Dx7Objects& o) {
@@ -900,23 +899,14 @@ void FaceBitsWithoutACubeMapAreRefused(const Dx7Objects& o) {
 // one outside an 8-bit display mode (Wine gives one); no lock while a DC is
 // out; a DC is given while the surface is locked (ddraw7.c test_getdc).
 void DcsAndLocksOfOneSurface(const Dx7Objects& o) {
-    DDPIXELFORMAT r3g3b2 = format::Rgb(8, 0xE0, 0x1C, 0x03);
-    DDPIXELFORMAT p8 = format::Rgb(8, 0, 0, 0);
-    p8.dwFlags |= DDPF_PALETTEINDEXED8;
-    DDPIXELFORMAT l8{};
-    l8.dwSize = sizeof l8;
-    l8.dwFlags = DDPF_LUMINANCE;
-    l8.dwRGBBitCount = 8;
-    l8.dwRBitMask = 0xFF;
-    DDPIXELFORMAT a8l8 = l8;
-    a8l8.dwFlags |= DDPF_ALPHAPIXELS;
-    a8l8.dwRGBBitCount = 16;
-    a8l8.dwRGBAlphaBitMask = 0xFF00;
     const struct {
         const char* name;
         DDPIXELFORMAT format;
         bool wineGivesOne;
-    } formats[] = {{"R3G3B2", r3g3b2, false}, {"P8", p8, true}, {"L8", l8, false}, {"A8L8", a8l8, false}};
+    } formats[] = {{"R3G3B2", format::R3G3B2(), false},
+                   {"P8", format::P8(), true},
+                   {"L8", format::L8(), false},
+                   {"A8L8", format::A8L8(), false}};
     for (const auto& f : formats) {
         SCOPED_TRACE(f.name);
         IDirectDrawSurface7* s = nullptr;
