@@ -533,6 +533,24 @@ TEST_P(LoadUnderEveryDriver, TheFilesOfRealWritersLoadWhole) {
     });
 }
 
+// A file asking for texture management gets a managed texture, which a
+// driver without texture hardware refuses (dsurface.c CompressedTest): then
+// the texture stays as it was.
+TEST_P(LoadUnderEveryDriver, AManagedTextureTakesTheDriversAnswer) {
+    Bytes file = dds_files::Make(kDxt5, 16, 16, 5);
+    dds_files::Set(file, at::kCaps2, DDSCAPS2_TEXTUREMANAGE);
+    const bool refused = GetParam() == vx::testing::VidmemDxt::kNoTextureHw;
+    const size_t before = SurfaceCount();
+    EXPECT_EQ(LoadDDS(texture.handle(), File("managed.dds", file).c_str()), refused ? 1 : 0);
+    if (refused) {
+        EXPECT_EQ(texture.Surface(0), old->iface());
+        EXPECT_EQ(SurfaceCount(), before) << "nothing was made";
+    } else {
+        ExpectLoaded(file, kDxt5, 16, 16, 5);
+        EXPECT_EQ(SurfaceDouble::Of(texture.Surface(0)).desc.ddsCaps.dwCaps2, DDSCAPS2_TEXTUREMANAGE);
+    }
+}
+
 VX_UNDER_EVERY_ANSWER(LoadUnderEveryDriver);
 
 // Some drivers report a row pitch where the lock of a video-memory DXT level
