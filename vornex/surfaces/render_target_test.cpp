@@ -177,10 +177,11 @@ TEST_F(RenderTargets, CreateRenderTargetNamesTheTextureInTheRecordWhileTheTarget
 }
 
 TEST_F(RenderTargets, APixelAddressIsTakenFromEveryLockThatGivesOne) {
-    // Wine's Lock leaves DDSD_LPSURFACE out of dwFlags; Windows sets it. The
+    // Windows' and Wine's Lock leave DDSD_LPSURFACE out of dwFlags, where the
+    // documentation has it set; the address is in lpSurface all the same. The
     // record must name the new surface's pixels either way, never the old's.
     bool windowsFlag = false;
-    // The copy's lock answers the Windows way or Wine's.
+    // The copy's lock answers as Windows and Wine do, or as documented.
     AfterEachCreation([&windowsFlag](SurfaceDouble& made) { made.lockReportsLpSurface = windowsFlag; });
     for (bool flag : {false, true}) {
         windowsFlag = flag;

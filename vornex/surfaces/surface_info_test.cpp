@@ -57,16 +57,6 @@ protected:
 
 // ---------------------------------------------------------------- masks
 
-DDPIXELFORMAT Luminance(DWORD bits, DWORD luminance, DWORD alpha) {
-    DDPIXELFORMAT f{};
-    f.dwSize = sizeof f;
-    f.dwFlags = DDPF_LUMINANCE | (alpha ? DDPF_ALPHAPIXELS : 0);
-    f.dwLuminanceBitCount = bits;
-    f.dwLuminanceBitMask = luminance;
-    f.dwLuminanceAlphaBitMask = alpha;
-    return f;
-}
-
 TEST_F(Inspection, MasksOfEveryKindOfFormat) {
     struct Case {
         const char* what;
@@ -83,8 +73,8 @@ TEST_F(Inspection, MasksOfEveryKindOfFormat) {
         {"an alpha mask that wraps", format::Rgb(32, 0xFF, 0xFF00, 0xFF0000, 0xFFFFFFFC), 0xFF, 0xFF00, 0xFF0000, 3},
         {"DXT1", format::Dxt(1), none, none, none, none},
         {"DXT5", format::Dxt(5), none, none, none, none},
-        {"L8", Luminance(8, 0xFF, 0), none, none, none, none},
-        {"A8L8: alpha without RGB", Luminance(16, 0xFF, 0xFF00), none, none, none, 0xFF07},
+        {"L8", format::L8(), none, none, none, none},
+        {"A8L8: alpha without RGB", format::A8L8(), none, none, none, 0xFF07},
         {"V8U8", format::V8U8(), none, none, none, none},
     };
     for (const Case& c : cases) {
@@ -528,7 +518,7 @@ TEST_P(EnumerationUnderEveryDepthPitch, TheDepthBuffersRecordHasItsReportedPitch
     ASSERT_EQ(EnumDD7Surfaces(block.data()), 3);
     const LONG d16Rows = 256 * 2, d24Rows = 64 * 4;
     LONG d16 = d16Rows, d24Pitch = d24Rows;
-    if (GetParam() == vx::testing::DepthPitch::kZero) d16 = 0;
+    if (GetParam() == vx::testing::DepthPitch::kZero) d16 = d24Pitch = 0;
     if (GetParam() == vx::testing::DepthPitch::kPadded128) {
         d16 += 128;
         d24Pitch += 128;

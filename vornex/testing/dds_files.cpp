@@ -203,6 +203,18 @@ std::vector<Case> DamagedFiles(const std::string& fixtures) {
     Set(cubeWraps, at::kFlags, Get(cubeWraps, at::kFlags) & ~kFlagMipMapCount);
     Set(cubeWraps, at::kCaps, kCapsTexture | kCapsMipMap | kCapsComplex);
     cubeWraps.resize(at::kData + 160);
+    // A count of levels beside its flag but no DDSCAPS_MIPMAP: still a chain,
+    // each face's place in the file from the count.
+    Bytes countOnlyCube = MakeCube(dxt1, 16, 5, kAllFaces);
+    Set(countOnlyCube, at::kCaps, kCapsTexture | kCapsComplex);
+    // Face bits without DDSCAPS2_CUBEMAP, which DirectDraw refuses as caps.
+    Bytes strayFaces = With(good, at::kCaps2, kFaces[0] | kFaces[3]);
+    // 4294967295 x 3435973834 DXT5 of 2 levels: 2^34 x 858993459 and 2^34 x
+    // 214748365 bytes, whose sum wraps 64 bits to exactly 0.
+    Bytes chainWraps = With(With(Make(dxt5, 4, 4, 2), at::kWidth, 0xFFFFFFFFu), at::kHeight, 3435973834u);
+    // A 4x4 DXT5 chain has 3 levels of its own; a count of 0x10000003 asks for
+    // 0x10000000 1x1 levels more, whose 16-byte blocks wrap 32 bits to 0.
+    Bytes countWraps = With(Make(dxt5, 4, 4, 3), at::kMipMapCount, 0x10000003u);
 
     std::vector<Case> cases = {
         refused("empty file", {}),
@@ -235,6 +247,9 @@ std::vector<Case> DamagedFiles(const std::string& fixtures) {
         loads("a mip count of 3 without DDSD_MIPMAPCOUNT: 3 levels", countWithoutFlag, dxt5, 64, 64, 3),
         loads("a mip chain without DDSCAPS_COMPLEX", With(good, at::kCaps, kCapsTexture | kCapsMipMap), dxt5, 64,
               64, 7),
+        loads("DDSD_MIPMAPCOUNT 7 without DDSCAPS_MIPMAP: the chain", With(good, at::kCaps, kCapsTexture), dxt5, 64,
+              64, 7),
+        loads("face bits without DDSCAPS2_CUBEMAP: the 2D texture", strayFaces, dxt5, 64, 64, 7),
         loads("colour keys, a back-buffer count, alpha and Z bit depths", notForATexture, dxt5, 64, 64, 7),
         loads("a refresh rate in the mip count's word", refreshRate, dxt5, 64, 64, 7),
         loads("the primary-surface cap", With(good, at::kCaps, Get(good, at::kCaps) | kCapsPrimarySurface), dxt5, 64,
@@ -269,6 +284,10 @@ std::vector<Case> DamagedFiles(const std::string& fixtures) {
         refused("a cube map that holds five faces' data for six", Cut(cube, cube.size() - 184)),
         refused("a cube map naming no face", With(cube, at::kCaps2, kCaps2CubeMap)),
         refused("a cube map of 2^31 x 2^31 faces whose bytes wrap 2^64 to 160", cubeWraps),
+        loads("a cube map with DDSD_MIPMAPCOUNT 5 without DDSCAPS_MIPMAP: each face from its place", countOnlyCube,
+              dxt1, 16, 16, 5, kAllFaces),
+        refused("a chain of 2 levels whose bytes wrap 2^64 to 0", chainWraps),
+        refused("a 4x4 chain whose 1x1 levels beyond its own wrap a 32-bit size to 0", countWraps),
     };
     // Found by tools/fuzz-dds.sh:
     // - a 4×4 DXT5 chain without DDSD_PIXELFORMAT, which DirectDraw would make

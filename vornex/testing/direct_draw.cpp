@@ -12,6 +12,10 @@ using namespace dx;
 
 constexpr HRESULT CLASS_E_NOAGGREGATION = static_cast<HRESULT>(0x80040110u);
 constexpr HRESULT DDERR_INVALIDPIXELFORMAT = static_cast<HRESULT>(0x88760091u);
+constexpr HRESULT DDERR_INVALIDCAPS = static_cast<HRESULT>(0x88760064u);
+constexpr HRESULT DDERR_NOTEXTUREHW = static_cast<HRESULT>(0x8876014Au);
+// More levels than any chain the double is asked for in earnest.
+constexpr DWORD kMostLevels = 64;
 
 DirectDrawDouble& DD(IDirectDraw7* self) { return DirectDrawDouble::Of(self); }
 
@@ -144,6 +148,9 @@ HRESULT BuildSurface(DirectDrawDouble& dd, const DDSURFACEDESC2& requested, Surf
         DoubleFailure("CreateSurface with DDSD_LPSURFACE (caller-owned memory) is not supported");
         return DDERR_INVALIDPARAMS;
     }
+    // Face bits belong to a cube map (dsurface.c, Windows and Wine alike).
+    if ((requested.ddsCaps.dwCaps2 & DDSCAPS2_CUBEMAP_ALLFACES) && !(requested.ddsCaps.dwCaps2 & DDSCAPS2_CUBEMAP))
+        return DDERR_INVALIDCAPS;
     DDSURFACEDESC2 d{};
     d.dwSize = sizeof d;
     d.ddsCaps = requested.ddsCaps;
@@ -168,12 +175,19 @@ HRESULT BuildSurface(DirectDrawDouble& dd, const DDSURFACEDESC2& requested, Surf
         d.ddpfPixelFormat = dd.displayFormat;
     }
     d.ddpfPixelFormat.dwSize = sizeof(DDPIXELFORMAT);
+    // A DXT surface is whole blocks: its width and height are multiples of 4
+    // (ddraw7.c test_surface_desc, Windows and Wine alike).
+    if (IsBlockCompressed(d.ddpfPixelFormat) && (d.dwWidth % 4 != 0 || d.dwHeight % 4 != 0))
+        return DDERR_INVALIDPARAMS;
     // A driver without DXT textures in video memory refuses one asked for
-    // there; one asked for without a memory caps goes to system memory.
+    // there; one asked for without a memory caps goes to system memory. A
+    // managed one is refused by a driver without texture hardware
+    // (dsurface.c CompressedTest).
     if (IsBlockCompressed(d.ddpfPixelFormat) && (d.ddsCaps.dwCaps & DDSCAPS_TEXTURE) &&
         !(d.ddsCaps.dwCaps & DDSCAPS_SYSTEMMEMORY)) {
         if (HRESULT refusal = VidmemDxtRefusal(dd.world().driver.vidmemDxt)) {
             if (d.ddsCaps.dwCaps & DDSCAPS_VIDEOMEMORY) return refusal;
+            if ((d.ddsCaps.dwCaps2 & DDSCAPS2_TEXTUREMANAGE) && refusal == DDERR_NOTEXTUREHW) return refusal;
             d.ddsCaps.dwCaps |= DDSCAPS_SYSTEMMEMORY;
         }
     }
@@ -196,6 +210,10 @@ HRESULT BuildSurface(DirectDrawDouble& dd, const DDSURFACEDESC2& requested, Surf
     if (chain) {
         if (requested.dwFlags & DDSD_MIPMAPCOUNT) {
             if (requested.dwMipMapCount == 0) return DDERR_INVALIDPARAMS;
+            if (requested.dwMipMapCount > kMostLevels) {
+                DoubleFailure("CreateSurface of more than 64 mip levels: no caller means that many");
+                return DDERR_INVALIDPARAMS;
+            }
             levels = static_cast<int>(requested.dwMipMapCount);
         } else {
             levels = FullChainLength(d.dwWidth, d.dwHeight);
@@ -211,6 +229,12 @@ HRESULT BuildSurface(DirectDrawDouble& dd, const DDSURFACEDESC2& requested, Surf
     // -Y, +Z, -Z, each with its own levels; the first is the top surface and
     // holds the others.
     if (!(d.ddsCaps.dwCaps2 & DDSCAPS2_CUBEMAP_ALLFACES)) return DDERR_INVALIDPARAMS;
+    // Creating a cube map of fewer faces has brought some Windows machines
+    // down (ddraw7.c test_cubemap_surfaces); Wine builds all six.
+    if ((d.ddsCaps.dwCaps2 & DDSCAPS2_CUBEMAP_ALLFACES) != DDSCAPS2_CUBEMAP_ALLFACES) {
+        DoubleFailure("CreateSurface of a cube map of fewer than six faces, which some Windows machines do not survive");
+        return DDERR_INVALIDCAPS;
+    }
     SurfaceDouble* top = nullptr;
     for (DWORD face = DDSCAPS2_CUBEMAP_POSITIVEX; face <= DDSCAPS2_CUBEMAP_NEGATIVEZ; face <<= 1) {
         if (!(requested.ddsCaps.dwCaps2 & face)) continue;

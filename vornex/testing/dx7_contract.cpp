@@ -494,6 +494,24 @@ void BlockCompressedLevelsReportTheirLinearSize(const Dx7Objects& o) {
     EXPECT_EQ(top->Release(), 0u);
 }
 
+// The lock of a video-memory DXT level reports DDSD_LINEARSIZE with the
+// level's bytes, or with one row of its blocks as some drivers do
+// (dsurface.c CompressedTest); the rows follow one another either way.
+void AVideoMemoryDxtLevelsLockSize(const Dx7Objects& o) {
+    if (VidmemDxtRefusal(o.driver.vidmemDxt) != DD_OK) return;  // DxtTexturesInVideoMemory's rows
+    IDirectDrawSurface7* s = MakeIn(o.directDraw, DDSCAPS_TEXTURE | DDSCAPS_VIDEOMEMORY, 16, 8, format::Dxt(5));
+    ASSERT_NE(s, nullptr);
+    DDSURFACEDESC2 lock;
+    InitSurfaceDesc(lock, 0, 0);
+    ASSERT_EQ(s->Lock(nullptr, &lock, DDLOCK_WAIT, nullptr), DD_OK);
+    EXPECT_TRUE(lock.dwFlags & DDSD_LINEARSIZE);
+    EXPECT_EQ(lock.dwLinearSize, o.driver.dxtLockSize == DxtLockSize::kRowPitch ? 4u * 16u : 4u * 2u * 16u)
+        << "dsurface.c CompressedTest";
+    EXPECT_NE(lock.lpSurface, nullptr);
+    EXPECT_EQ(s->Unlock(nullptr), DD_OK);
+    EXPECT_EQ(s->Release(), 0u);
+}
+
 // A cube map is its +X face holding the other five, each reached by its
 // face's caps; every face holds its own levels, reached by the sub-level caps,
 // which only DirectDraw sets. A cube map that names no face is refused.
@@ -780,8 +798,9 @@ void GetSurfaceDescNeedsAPreparedDescription(const Dx7Objects& o) {
     EXPECT_EQ(o.renderTarget->GetSurfaceDesc(&desc), DD_OK);
 }
 
-// Wine's Lock hands out the pixel address and the pitch, but unlike the
-// documentation's description it never sets DDSD_LPSURFACE in dwFlags.
+// Lock hands out the pixel address and the pitch, but unlike the
+// documentation's description neither Windows (ddraw7.c, dsurface.c
+// CompressedTest) nor Wine sets DDSD_LPSURFACE in dwFlags.
 void LockGivesThePixelAddressWithoutItsFlag(const Dx7Objects& o) {
     IDirectDrawSurface7* s = Make(o, DDSCAPS_TEXTURE | DDSCAPS_VIDEOMEMORY, 8, 8);
     ASSERT_NE(s, nullptr);
@@ -832,6 +851,128 @@ void GetLightEnableOfALightNeverSet(const Dx7Objects& o) {
     ASSERT_EQ(o.device->LightEnable(5, 0), D3D_OK);
     EXPECT_EQ(o.device->lpVtbl->GetLightEnable(o.device, 5, &on), D3D_OK);
     EXPECT_EQ(on, 0);
+}
+
+// ---------------------------------------------------------------- answers Wine's tests record on Windows
+
+constexpr HRESULT DDERR_INVALIDCAPS = static_cast<HRESULT>(0x88760064u);
+constexpr HRESULT DDERR_NOTEXTUREHW = static_cast<HRESULT>(0x8876014Au);
+
+// A DXT surface is whole 4×4 blocks (ddraw7.c test_surface_desc).
+void ADxtTextureOffTheFourPixelGridIsRefused(const Dx7Objects& o) {
+    const struct {
+        DWORD width, height;
+        HRESULT result;
+    } rows[] = {{6, 8, DDERR_INVALIDPARAMS}, {8, 6, DDERR_INVALIDPARAMS}, {2, 2, DDERR_INVALIDPARAMS},
+                {12, 4, DD_OK}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::to_string(row.width) + "x" + std::to_string(row.height));
+        DDSURFACEDESC2 desc;
+        InitSurfaceDesc(desc, DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT,
+                        DDSCAPS_TEXTURE | DDSCAPS_SYSTEMMEMORY);
+        desc.dwWidth = row.width;
+        desc.dwHeight = row.height;
+        desc.ddpfPixelFormat = Dxt1();
+        IDirectDrawSurface7* s = nullptr;
+        EXPECT_EQ(Hex(o.directDraw->CreateSurface(&desc, &s, nullptr)), Hex(row.result));
+        if (s) {
+            EXPECT_EQ(s->Release(), 0u);
+        }
+    }
+}
+
+// Face bits are a cube map's: without DDSCAPS2_CUBEMAP the caps are refused
+// (dsurface.c).
+void FaceBitsWithoutACubeMapAreRefused(const Dx7Objects& o) {
+    DDSURFACEDESC2 desc;
+    InitSurfaceDesc(desc, DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT,
+                    DDSCAPS_TEXTURE | DDSCAPS_COMPLEX | DDSCAPS_SYSTEMMEMORY);
+    desc.ddsCaps.dwCaps2 = DDSCAPS2_CUBEMAP_POSITIVEX | DDSCAPS2_CUBEMAP_NEGATIVEY;
+    desc.dwWidth = desc.dwHeight = 8;
+    desc.ddpfPixelFormat = X8R8G8B8();
+    IDirectDrawSurface7* s = nullptr;
+    EXPECT_EQ(Hex(o.directDraw->CreateSurface(&desc, &s, nullptr)), Hex(DDERR_INVALIDCAPS));
+    EXPECT_EQ(s, nullptr);
+}
+
+// No DC comes from an R3G3B2, L8 or A8L8 surface, nor on Windows from a P8
+// one outside an 8-bit display mode (Wine gives one); no lock while a DC is
+// out; a DC is given while the surface is locked (ddraw7.c test_getdc).
+void DcsAndLocksOfOneSurface(const Dx7Objects& o) {
+    const struct {
+        const char* name;
+        DDPIXELFORMAT format;
+        bool wineGivesOne;
+    } formats[] = {{"R3G3B2", format::R3G3B2(), false},
+                   {"P8", format::P8(), true},
+                   {"L8", format::L8(), false},
+                   {"A8L8", format::A8L8(), false}};
+    for (const auto& f : formats) {
+        SCOPED_TRACE(f.name);
+        IDirectDrawSurface7* s = nullptr;
+        for (DWORD caps : {DWORD{DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY}, DWORD{DDSCAPS_TEXTURE}}) {
+            DDSURFACEDESC2 desc;
+            InitSurfaceDesc(desc, DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT, caps);
+            desc.dwWidth = desc.dwHeight = 16;
+            desc.ddpfPixelFormat = f.format;
+            // As ddraw7.c does: a managed texture where no plain surface is made.
+            if (caps == DDSCAPS_TEXTURE) desc.ddsCaps.dwCaps2 = DDSCAPS2_TEXTUREMANAGE;
+            if (o.directDraw->CreateSurface(&desc, &s, nullptr) == DD_OK) break;
+            s = nullptr;
+        }
+        if (s == nullptr) continue;  // no surface of the format to ask
+        HDC dc = reinterpret_cast<HDC>(uintptr_t(0x1234));
+        const HRESULT hr = s->GetDC(&dc);
+        ExpectEachPlatformsAnswer(o, hr >= 0, false, f.wineGivesOne, "ddraw7.c test_getdc");
+        if (hr >= 0) {
+            EXPECT_EQ(s->ReleaseDC(dc), DD_OK);
+        } else {
+            EXPECT_EQ(dc, nullptr);
+        }
+        EXPECT_EQ(s->Release(), 0u);
+    }
+
+    IDirectDrawSurface7* rgb = Make(o, kPlain, 16, 16);
+    ASSERT_NE(rgb, nullptr);
+    DDSURFACEDESC2 locked;
+    InitSurfaceDesc(locked, 0, 0);
+    HDC dc = nullptr;
+    ASSERT_EQ(rgb->GetDC(&dc), DD_OK);
+    EXPECT_EQ(Hex(rgb->Lock(nullptr, &locked, DDLOCK_WAIT | DDLOCK_READONLY, nullptr)), Hex(DDERR_SURFACEBUSY));
+    ASSERT_EQ(rgb->ReleaseDC(dc), DD_OK);
+    ASSERT_EQ(rgb->Lock(nullptr, &locked, DDLOCK_WAIT | DDLOCK_READONLY, nullptr), DD_OK);
+    ASSERT_EQ(rgb->GetDC(&dc), DD_OK) << "a DC while locked";
+    EXPECT_EQ(rgb->ReleaseDC(dc), DD_OK);
+    EXPECT_EQ(rgb->Unlock(nullptr), DD_OK);
+    EXPECT_EQ(rgb->Release(), 0u);
+}
+
+// A Blt between 16-bit formats whose colour masks differ converts each pixel,
+// an alpha the source lacks becoming opaque (ddraw7.c
+// test_surface_format_conversion_alpha, video-memory textures).
+void BltsBetween16BitFormatsConvert(const Dx7Objects& o) {
+    constexpr DWORD kTexture = DDSCAPS_TEXTURE | DDSCAPS_VIDEOMEMORY;
+    const std::vector<uint16_t> r5g6b5 = {0x07E0, 0x001F, 0x001F, 0x001F, 0x001F, 0x07E0, 0x001F, 0x001F,
+                                          0x07E0, 0x001F, 0x07E0, 0x001F, 0x07E0, 0x001F, 0x001F, 0x07E0};
+    std::vector<uint16_t> a1r5g5b5;
+    for (uint16_t p : r5g6b5) a1r5g5b5.push_back(p == 0x07E0 ? 0x83E0 : 0x801F);
+    const struct {
+        const char* what;
+        DDPIXELFORMAT from, to;
+        const std::vector<uint16_t>&source, &landed;
+    } rows[] = {{"R5G6B5 onto A1R5G5B5", format::R5G6B5(), format::A1R5G5B5(), r5g6b5, a1r5g5b5},
+                {"A1R5G5B5 onto R5G6B5", format::A1R5G5B5(), format::R5G6B5(), a1r5g5b5, r5g6b5}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        IDirectDrawSurface7* from = MakeIn(o.directDraw, kTexture, 4, 4, row.from);
+        IDirectDrawSurface7* to = MakeIn(o.directDraw, kTexture, 4, 4, row.to);
+        ASSERT_TRUE(from && to);
+        WriteWords<uint16_t>(from, row.source);
+        ASSERT_EQ(to->Blt(nullptr, from, nullptr, DDBLT_WAIT, nullptr), DD_OK);
+        EXPECT_EQ(Words<uint16_t>(to), row.landed);
+        EXPECT_EQ(from->Release(), 0u);
+        EXPECT_EQ(to->Release(), 0u);
+    }
 }
 
 // ---------------------------------------------------------------- where Windows answers otherwise
@@ -978,15 +1119,18 @@ void DxtTexturesInVideoMemory(const Dx7Objects& o) {
     const HRESULT refusal = VidmemDxtRefusal(o.driver.vidmemDxt);
     const struct {
         const char* where;
-        DWORD caps;
+        DWORD caps, caps2;
         HRESULT result;
-    } rows[] = {{"video memory", DDSCAPS_TEXTURE | DDSCAPS_VIDEOMEMORY, refusal},
-                {"no memory caps", DDSCAPS_TEXTURE, DD_OK},
-                {"system memory", DDSCAPS_TEXTURE | DDSCAPS_SYSTEMMEMORY, DD_OK}};
+    } rows[] = {{"video memory", DDSCAPS_TEXTURE | DDSCAPS_VIDEOMEMORY, 0, refusal},
+                {"no memory caps", DDSCAPS_TEXTURE, 0, DD_OK},
+                {"system memory", DDSCAPS_TEXTURE | DDSCAPS_SYSTEMMEMORY, 0, DD_OK},
+                {"managed", DDSCAPS_TEXTURE, DDSCAPS2_TEXTUREMANAGE,
+                 refusal == DDERR_NOTEXTUREHW ? DDERR_NOTEXTUREHW : DD_OK}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.where);
         DDSURFACEDESC2 desc;
         InitSurfaceDesc(desc, DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT, row.caps);
+        desc.ddsCaps.dwCaps2 = row.caps2;
         desc.dwWidth = desc.dwHeight = 128;
         desc.ddpfPixelFormat = Dxt1();
         IDirectDrawSurface7* s = nullptr;
@@ -1052,7 +1196,8 @@ void ADepthBuffersPitch(const Dx7Objects& o) {
     EXPECT_EQ(again->Release(), 0u);
 }
 
-// A 24-bit depth buffer takes 4 bytes a pixel (d3d.c enum_z_fmt_cb).
+// A 24-bit depth buffer takes 4 bytes a pixel, and the zero pitch some
+// drivers report covers it as any other depth format (d3d.c enum_z_fmt_cb).
 void A24BitDepthBufferIsPadded(const Dx7Objects& o) {
     DDSURFACEDESC2 desc;
     InitSurfaceDesc(desc, DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT, DDSCAPS_ZBUFFER);
@@ -1065,7 +1210,7 @@ void A24BitDepthBufferIsPadded(const Dx7Objects& o) {
     DDSURFACEDESC2 got;
     InitSurfaceDesc(got, 0, 0);
     ASSERT_EQ(depth->GetSurfaceDesc(&got), DD_OK);
-    EXPECT_EQ(got.lPitch, o.driver.depthPitch == DepthPitch::kPadded128 ? 64 * 4 + 128 : 64 * 4);
+    EXPECT_EQ(got.lPitch, ReportedDepthPitch(o.driver.depthPitch, 64 * 4));
     EXPECT_EQ(depth->Release(), 0u);
 }
 
@@ -1118,6 +1263,11 @@ const std::vector<ContractCheck>& Dx7ContractChecks() {
         {"ColourKeysOfX8R8G8B8Pixels", &ColourKeysOfX8R8G8B8Pixels},
         {"ADepthBuffersPitch", &ADepthBuffersPitch},
         {"A24BitDepthBufferIsPadded", &A24BitDepthBufferIsPadded},
+        {"AVideoMemoryDxtLevelsLockSize", &AVideoMemoryDxtLevelsLockSize},
+        {"ADxtTextureOffTheFourPixelGridIsRefused", &ADxtTextureOffTheFourPixelGridIsRefused},
+        {"FaceBitsWithoutACubeMapAreRefused", &FaceBitsWithoutACubeMapAreRefused},
+        {"DcsAndLocksOfOneSurface", &DcsAndLocksOfOneSurface},
+        {"BltsBetween16BitFormatsConvert", &BltsBetween16BitFormatsConvert},
     };
     return checks;
 }

@@ -292,7 +292,7 @@ TEST_F(Dx7DoubleTest, LockHandsOutTheSurfaceMemoryOnceUntilUnlock) {
     ASSERT_EQ(s->Lock(&rect, &desc, DDLOCK_WAIT, nullptr), DD_OK);
     EXPECT_EQ(desc.lPitch, 8);
     EXPECT_EQ(desc.lpSurface, texture->memory.data() + 2 * 8 + 1 * 2);
-    EXPECT_FALSE(desc.dwFlags & DDSD_LPSURFACE) << "as Wine's Lock";
+    EXPECT_FALSE(desc.dwFlags & DDSD_LPSURFACE) << "as Windows' and Wine's Lock";
     static_cast<uint16_t*>(desc.lpSurface)[0] = 0xF800;
     DDSURFACEDESC2 again;
     InitSurfaceDesc(again, 0, 0);
@@ -307,7 +307,8 @@ TEST_F(Dx7DoubleTest, LockHandsOutTheSurfaceMemoryOnceUntilUnlock) {
     EXPECT_EQ(s->Lock(nullptr, &desc, 0, nullptr), DDERR_INVALIDPARAMS);
     EXPECT_FALSE(texture->locked);
 
-    // Windows' way, on request: the flag says that lpSurface is filled in.
+    // The documented way, on request: the flag says that lpSurface is filled
+    // in.
     texture->lockReportsLpSurface = true;
     InitSurfaceDesc(desc, 0, 0);
     ASSERT_EQ(s->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr), DD_OK);
@@ -448,6 +449,33 @@ TEST_F(Dx7DoubleTest, MisuseOfAnObjectFailsTheTest) {
     EXPECT_NONFATAL_FAILURE(s->GetCaps(&caps), "called on an object whose last reference was already released");
     EXPECT_NONFATAL_FAILURE(s->Release(), "Release on an object with no reference left");
     EXPECT_NONFATAL_FAILURE(dx.device->Fail("GetCapz", E_FAIL), "IDirect3DDevice7 has no method GetCapz");
+}
+
+// What no caller asks for in earnest fails the test: a cube map of fewer
+// than six faces, which some Windows machines do not survive, and a chain of
+// more levels than any texture has.
+TEST_F(Dx7DoubleTest, APartialCubeMapOrAChainOfThousandsOfLevelsFailsTheTest) {
+    DDSURFACEDESC2 desc;
+    InitSurfaceDesc(desc, DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT,
+                    DDSCAPS_TEXTURE | DDSCAPS_COMPLEX | DDSCAPS_SYSTEMMEMORY);
+    desc.ddsCaps.dwCaps2 = DDSCAPS2_CUBEMAP | DDSCAPS2_CUBEMAP_NEGATIVEX | DDSCAPS2_CUBEMAP_POSITIVEZ;
+    desc.dwWidth = desc.dwHeight = 8;
+    desc.ddpfPixelFormat = format::X8R8G8B8();
+    IDirectDrawSurface7* out = nullptr;
+    HRESULT hr = DD_OK;
+    EXPECT_NONFATAL_FAILURE(hr = dx.directDraw->iface()->CreateSurface(&desc, &out, nullptr),
+                            "a cube map of fewer than six faces");
+    EXPECT_EQ(hr, static_cast<HRESULT>(0x88760064u)) << "DDERR_INVALIDCAPS";
+    EXPECT_EQ(out, nullptr);
+
+    desc.ddsCaps.dwCaps2 = 0;
+    desc.ddsCaps.dwCaps |= DDSCAPS_MIPMAP;
+    desc.dwFlags |= DDSD_MIPMAPCOUNT;
+    desc.dwMipMapCount = 0x10000003;
+    EXPECT_NONFATAL_FAILURE(hr = dx.directDraw->iface()->CreateSurface(&desc, &out, nullptr),
+                            "more than 64 mip levels");
+    EXPECT_EQ(hr, DDERR_INVALIDPARAMS);
+    EXPECT_EQ(out, nullptr);
 }
 
 // 16-bit pixels of a surface, row by row.

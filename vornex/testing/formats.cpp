@@ -24,6 +24,23 @@ DDPIXELFORMAT FourCC(DWORD code) {
     return f;
 }
 
+DDPIXELFORMAT P8() {
+    constexpr DWORD DDPF_PALETTEINDEXED8 = 0x00000020;
+    DDPIXELFORMAT f = Rgb(8, 0, 0, 0);
+    f.dwFlags |= DDPF_PALETTEINDEXED8;
+    return f;
+}
+
+DDPIXELFORMAT Luminance(DWORD bits, DWORD mask, DWORD alpha) {
+    DDPIXELFORMAT f{};
+    f.dwSize = sizeof f;
+    f.dwFlags = DDPF_LUMINANCE | (alpha ? DDPF_ALPHAPIXELS : 0);
+    f.dwLuminanceBitCount = bits;
+    f.dwLuminanceBitMask = mask;
+    f.dwLuminanceAlphaBitMask = alpha;
+    return f;
+}
+
 DDPIXELFORMAT Depth(DWORD bits, DWORD zMask, DWORD stencilBits, DWORD stencilMask) {
     DDPIXELFORMAT f{};
     f.dwSize = sizeof f;

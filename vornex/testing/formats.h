@@ -16,6 +16,13 @@ inline dx::DDPIXELFORMAT A4R4G4B4() { return Rgb(16, 0x0F00, 0x00F0, 0x000F, 0xF
 dx::DDPIXELFORMAT FourCC(dx::DWORD code);
 inline dx::DDPIXELFORMAT Dxt(int n) { return FourCC(dx::MakeFourCC('D', 'X', 'T', static_cast<char>('0' + n))); }
 
+// Formats no surface of gives a DC on any Windows (ddraw7.c test_getdc).
+inline dx::DDPIXELFORMAT R3G3B2() { return Rgb(8, 0xE0, 0x1C, 0x03); }
+dx::DDPIXELFORMAT P8();
+dx::DDPIXELFORMAT Luminance(dx::DWORD bits, dx::DWORD mask, dx::DWORD alpha = 0);
+inline dx::DDPIXELFORMAT L8() { return Luminance(8, 0xFF); }
+inline dx::DDPIXELFORMAT A8L8() { return Luminance(16, 0xFF, 0xFF00); }
+
 // Depth (and stencil) buffers as Wine enumerates them.
 dx::DDPIXELFORMAT Depth(dx::DWORD bits, dx::DWORD zMask, dx::DWORD stencilBits = 0, dx::DWORD stencilMask = 0);
 inline dx::DDPIXELFORMAT D16() { return Depth(16, 0xFFFF); }

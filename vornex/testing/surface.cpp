@@ -1,6 +1,7 @@
 #include "testing/surface.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "testing/dx7_double.h"
@@ -18,6 +19,7 @@ constexpr HRESULT DDERR_NOTLOCKED = static_cast<HRESULT>(0x88760248u);
 constexpr HRESULT DDERR_DCALREADYCREATED = static_cast<HRESULT>(0x8876026Cu);
 constexpr HRESULT DDERR_NODC = static_cast<HRESULT>(0x8876024Au);
 constexpr HRESULT DDERR_INVALIDRECT = static_cast<HRESULT>(0x88760096u);
+constexpr DWORD DDPF_PALETTEINDEXED8 = 0x00000020;
 
 SurfaceDouble& S(IDirectDrawSurface7* self) { return SurfaceDouble::Of(self); }
 
@@ -112,11 +114,41 @@ bool IsX8R8G8B8(const DDPIXELFORMAT& f) {
            f.dwBBitMask == 0xFF;
 }
 
+// The channel of `pixel` under mask `from`, scaled to mask `to`, rounding to
+// the nearest value (5 bits of 31 become 6 bits of 63). A channel the source
+// lacks is 0, an alpha it lacks opaque.
+DWORD ScaleChannel(DWORD pixel, DWORD from, DWORD to, bool alpha) {
+    if (to == 0) return 0;
+    if (from == 0) return alpha ? to : 0;
+    const int fromShift = __builtin_ctz(from), toShift = __builtin_ctz(to);
+    const uint64_t fromMax = from >> fromShift, toMax = to >> toShift;
+    const uint64_t value = (pixel & from) >> fromShift;
+    return static_cast<DWORD>((value * toMax + fromMax / 2) / fromMax) << toShift & to;
+}
+
+// Whether a copy between two RGB formats of one bit count converts its
+// pixels: where the colour masks differ. Formats of one layout, with or
+// without alpha, copy their words as they are (X1R5G5B5 onto A1R5G5B5 keeps
+// the X bit as alpha, ddraw7.c test_surface_format_conversion_alpha).
+bool Converts(const DDPIXELFORMAT& from, const DDPIXELFORMAT& to) {
+    return (from.dwFlags & DDPF_RGB) && (to.dwFlags & DDPF_RGB) &&
+           (from.dwRBitMask != to.dwRBitMask || from.dwGBitMask != to.dwGBitMask || from.dwBBitMask != to.dwBBitMask);
+}
+
+DWORD Convert(DWORD pixel, const DDPIXELFORMAT& from, const DDPIXELFORMAT& to) {
+    const DWORD fromAlpha = (from.dwFlags & DDPF_ALPHAPIXELS) ? from.dwRGBAlphaBitMask : 0;
+    const DWORD toAlpha = (to.dwFlags & DDPF_ALPHAPIXELS) ? to.dwRGBAlphaBitMask : 0;
+    return ScaleChannel(pixel, from.dwRBitMask, to.dwRBitMask, false) |
+           ScaleChannel(pixel, from.dwGBitMask, to.dwGBitMask, false) |
+           ScaleChannel(pixel, from.dwBBitMask, to.dwBBitMask, false) | ScaleChannel(pixel, fromAlpha, toAlpha, true);
+}
+
 // Copies `from` (rectangle r) onto `to` (rectangle d), scaling by picking the
 // nearest source pixel, skipping source pixels in the source key and writing
 // only onto destination pixels in the destination key, when given. Pixels
-// move only between uncompressed surfaces of the same bit count, word for
-// word: the double converts no formats. A source-keyed copy of X8R8G8B8
+// move only between uncompressed surfaces of the same bit count: word for
+// word between formats of one layout, converted between RGB formats whose
+// colour masks differ (R5G6B5 and A1R5G5B5). A source-keyed copy of X8R8G8B8
 // pixels matches and writes their X byte as the driver does.
 void CopyPixels(SurfaceDouble& to, const RECT& d, const SurfaceDouble& from, const RECT& r, const DDCOLORKEY* srcKey,
                 const DDCOLORKEY* dstKey) {
@@ -127,6 +159,7 @@ void CopyPixels(SurfaceDouble& to, const RECT& d, const SurfaceDouble& from, con
     const LONG sw = r.right - r.left, sh = r.bottom - r.top;
     const bool keyedX8 = srcKey && IsX8R8G8B8(from.desc.ddpfPixelFormat);
     const KeyedX8 driver = from.world().driver.keyedX8;
+    const bool converts = Converts(from.desc.ddpfPixelFormat, to.desc.ddpfPixelFormat);
     for (LONG y = 0; y < dh; ++y)
         for (LONG x = 0; x < dw; ++x) {
             DWORD pixel = PixelAt(from, source, r.left + x * sw / dw, r.top + y * sh / dh, bytes);
@@ -137,6 +170,7 @@ void CopyPixels(SurfaceDouble& to, const RECT& d, const SurfaceDouble& from, con
                 continue;
             }
             if (dstKey && !InKey(PixelAt(to, to.memory, d.left + x, d.top + y, bytes), *dstKey)) continue;
+            if (converts) pixel = Convert(pixel, from.desc.ddpfPixelFormat, to.desc.ddpfPixelFormat);
             std::memcpy(&to.memory[(d.top + y) * to.desc.lPitch + (d.left + x) * bytes], &pixel, bytes);
         }
 }
@@ -245,12 +279,21 @@ HRESULT VX_STDCALL SetColorKey(IDirectDrawSurface7* self, DWORD which, DDCOLORKE
     return DD_OK;
 }
 
+// Whether a surface's format has a DC on every platform: no DXT, depth,
+// palette, luminance (L8, A8L8) or 8-bit RGB (R3G3B2) surface has one
+// (ddraw7.c test_getdc).
+bool GivesDc(const DDSURFACEDESC2& d) {
+    const DDPIXELFORMAT& f = d.ddpfPixelFormat;
+    constexpr DWORD kNoDc = DDPF_FOURCC | DDPF_PALETTEINDEXED8 | DDPF_LUMINANCE | DDPF_ZBUFFER;
+    if ((d.ddsCaps.dwCaps & DDSCAPS_ZBUFFER) || (f.dwFlags & kNoDc)) return false;
+    return !(f.dwFlags & DDPF_RGB) || f.dwRGBBitCount >= 16;
+}
+
 HRESULT VX_STDCALL GetDC(IDirectDrawSurface7* self, HDC* dc) {
     SurfaceDouble& s = S(self);
     if (HRESULT hr = s.Enter("GetDC", {Word(dc)})) return hr;
     if (dc == nullptr) return DDERR_INVALIDPARAMS;
-    if (IsBlockCompressed(s.desc.ddpfPixelFormat) || (s.desc.ddsCaps.dwCaps & DDSCAPS_ZBUFFER) ||
-        RefusesDc(s.world().driver.formatDc, s.desc.ddpfPixelFormat)) {
+    if (!GivesDc(s.desc) || RefusesDc(s.world().driver.formatDc, s.desc.ddpfPixelFormat)) {
         *dc = nullptr;  // a refused DC is null
         return DDERR_CANTCREATEDC;
     }
@@ -289,8 +332,12 @@ HRESULT VX_STDCALL Lock(IDirectDrawSurface7* self, RECT* rect, DDSURFACEDESC2* d
     SurfaceDouble& s = S(self);
     if (HRESULT hr = s.Enter("Lock", {Word(rect), Word(desc), flags, Word(event)})) return hr;
     if (desc == nullptr || desc->dwSize != sizeof(DDSURFACEDESC2) || !RectInside(rect, s)) return DDERR_INVALIDPARAMS;
-    if (s.locked) return DDERR_SURFACEBUSY;
+    // A surface whose DC is out does not lock (ddraw7.c test_getdc).
+    if (s.locked || s.dcOut) return DDERR_SURFACEBUSY;
     *desc = s.desc;
+    if (IsBlockCompressed(s.desc.ddpfPixelFormat) && (s.desc.ddsCaps.dwCaps & DDSCAPS_VIDEOMEMORY) &&
+        (s.desc.dwFlags & DDSD_LINEARSIZE))
+        desc->dwLinearSize = ReportedDxtLockSize(s.world().driver.dxtLockSize, s.desc);
     size_t offset = 0;
     if (rect != nullptr && !IsBlockCompressed(s.desc.ddpfPixelFormat))
         offset = rect->top * s.desc.lPitch + rect->left * (s.desc.ddpfPixelFormat.dwRGBBitCount / 8);
@@ -346,7 +393,7 @@ SurfaceDouble::SurfaceDouble(Dx7Double& world, const DDSURFACEDESC2& d) : Double
 DDSURFACEDESC2 SurfaceDouble::Described() const {
     DDSURFACEDESC2 d = desc;
     if (d.ddsCaps.dwCaps & DDSCAPS_ZBUFFER)
-        d.lPitch = ReportedDepthPitch(world().driver.depthPitch, d.ddpfPixelFormat, desc.lPitch);
+        d.lPitch = ReportedDepthPitch(world().driver.depthPitch, desc.lPitch);
     return d;
 }
 

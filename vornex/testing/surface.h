@@ -55,8 +55,9 @@ public:
     bool dcOut = false;
     // The flags of the last Lock.
     dx::DWORD lockFlags = 0;
-    // Lock hands out lpSurface either way; like Wine's it leaves DDSD_LPSURFACE
-    // out of dwFlags unless this is set (as Windows does).
+    // Lock hands out lpSurface either way; like Windows' and Wine's it leaves
+    // DDSD_LPSURFACE out of dwFlags unless this is set (as DirectDraw's
+    // documentation describes it).
     bool lockReportsLpSurface = false;
 
     // The surface attached here whose caps hold all of `caps`, the newest of

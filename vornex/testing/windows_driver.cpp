@@ -1,5 +1,7 @@
 #include "testing/windows_driver.h"
 
+#include "testing/surface.h"
+
 namespace vx::testing {
 
 using namespace dx;
@@ -20,6 +22,10 @@ std::vector<KeyedX8> AllOf<KeyedX8>() {
 template <>
 std::vector<DepthPitch> AllOf<DepthPitch>() {
     return {DepthPitch::kRowBytes, DepthPitch::kZero, DepthPitch::kPadded128};
+}
+template <>
+std::vector<DxtLockSize> AllOf<DxtLockSize>() {
+    return {DxtLockSize::kLevelBytes, DxtLockSize::kRowPitch};
 }
 
 const char* Name(FormatDc value) {
@@ -59,6 +65,14 @@ const char* Name(DepthPitch value) {
     return "?";
 }
 
+const char* Name(DxtLockSize value) {
+    switch (value) {
+        case DxtLockSize::kLevelBytes: return "DxtLockLevelBytes";
+        case DxtLockSize::kRowPitch: return "DxtLockRowPitch";
+    }
+    return "?";
+}
+
 namespace {
 
 template <class Setting>
@@ -80,6 +94,7 @@ std::vector<NamedDriver> DriverVariants() {
     AddVariants(out, &WindowsDriver::vidmemDxt);
     AddVariants(out, &WindowsDriver::keyedX8);
     AddVariants(out, &WindowsDriver::depthPitch);
+    AddVariants(out, &WindowsDriver::dxtLockSize);
     return out;
 }
 
@@ -129,14 +144,18 @@ KeyedX8Case KeyedX8Recorded(KeyedX8 value) {
     return c;
 }
 
-LONG ReportedDepthPitch(DepthPitch value, const DDPIXELFORMAT& format, LONG rowBytes) {
+LONG ReportedDepthPitch(DepthPitch value, LONG rowBytes) {
     switch (value) {
         case DepthPitch::kRowBytes: return rowBytes;
-        case DepthPitch::kZero:
-            return format.dwZBufferBitDepth == 16 && !(format.dwFlags & DDPF_STENCILBUFFER) ? 0 : rowBytes;
+        case DepthPitch::kZero: return 0;
         case DepthPitch::kPadded128: return rowBytes + 128;
     }
     return rowBytes;
+}
+
+DWORD ReportedDxtLockSize(DxtLockSize value, const DDSURFACEDESC2& level) {
+    if (value == DxtLockSize::kRowPitch) return LinearSizeFor(level.ddpfPixelFormat, level.dwWidth, 1);
+    return level.dwLinearSize;
 }
 
 }  // namespace vx::testing

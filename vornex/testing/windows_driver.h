@@ -53,8 +53,16 @@ enum class KeyedX8 {
 // (d3d.c enum_z_fmt_cb); Lock always reports the buffer's real pitch.
 enum class DepthPitch {
     kRowBytes,   // width × bytes per pixel, 4 for a 24-bit depth; Wine
-    kZero,       // 0 for 16-bit depth without stencil (some drivers)
+    kZero,       // 0, for every depth format (some drivers)
     kPadded128,  // 128 bytes more (a Radeon X1600 driver on Windows XP)
+};
+
+// The linear size the Lock of a video-memory DXT level reports (dsurface.c
+// CompressedTest: "seems to have a pitch instead"). DDSD_LINEARSIZE is set
+// either way and the level's rows of 4×4 blocks follow one another.
+enum class DxtLockSize {
+    kLevelBytes,  // the level's bytes (Nvidia); Wine
+    kRowPitch,    // the bytes of one row of blocks (the tests name ATI's drivers)
 };
 
 struct WindowsDriver {
@@ -62,6 +70,7 @@ struct WindowsDriver {
     VidmemDxt vidmemDxt = VidmemDxt::kCreated;
     KeyedX8 keyedX8 = KeyedX8::kIgnoredAndCopied;
     DepthPitch depthPitch = DepthPitch::kRowBytes;
+    DxtLockSize dxtLockSize = DxtLockSize::kLevelBytes;
 };
 
 // Every value of a setting, for a test run under each.
@@ -75,23 +84,28 @@ template <>
 std::vector<KeyedX8> AllOf<KeyedX8>();
 template <>
 std::vector<DepthPitch> AllOf<DepthPitch>();
+template <>
+std::vector<DxtLockSize> AllOf<DxtLockSize>();
 
 // A value's name, usable in a test name ("Refused", "NoTextureHw", ...).
 const char* Name(FormatDc value);
 const char* Name(VidmemDxt value);
 const char* Name(KeyedX8 value);
 const char* Name(DepthPitch value);
+const char* Name(DxtLockSize value);
 // GoogleTest prints a setting's value by its name.
 inline void PrintTo(FormatDc value, std::ostream* os) { *os << Name(value); }
 inline void PrintTo(VidmemDxt value, std::ostream* os) { *os << Name(value); }
 inline void PrintTo(KeyedX8 value, std::ostream* os) { *os << Name(value); }
 inline void PrintTo(DepthPitch value, std::ostream* os) { *os << Name(value); }
+inline void PrintTo(DxtLockSize value, std::ostream* os) { *os << Name(value); }
 
 // Sets the setting of `driver` that `value` is a value of.
 inline void SetIn(WindowsDriver& driver, FormatDc value) { driver.formatDc = value; }
 inline void SetIn(WindowsDriver& driver, VidmemDxt value) { driver.vidmemDxt = value; }
 inline void SetIn(WindowsDriver& driver, KeyedX8 value) { driver.keyedX8 = value; }
 inline void SetIn(WindowsDriver& driver, DepthPitch value) { driver.depthPitch = value; }
+inline void SetIn(WindowsDriver& driver, DxtLockSize value) { driver.dxtLockSize = value; }
 
 // The default driver, and one driver per value of a setting other than its
 // default (the other settings at their defaults), each with its name.
@@ -124,8 +138,12 @@ struct KeyedX8Case {
 };
 KeyedX8Case KeyedX8Recorded(KeyedX8 value);
 
-// The pitch GetSurfaceDesc reports for a depth buffer of `format` whose rows
-// take `rowBytes`.
-dx::LONG ReportedDepthPitch(DepthPitch value, const dx::DDPIXELFORMAT& format, dx::LONG rowBytes);
+// The pitch GetSurfaceDesc reports for a depth buffer whose rows take
+// `rowBytes`.
+dx::LONG ReportedDepthPitch(DepthPitch value, dx::LONG rowBytes);
+
+// The linear size the Lock of video-memory DXT level `level` reports under
+// `value`: its own, or the bytes of one row of its blocks.
+dx::DWORD ReportedDxtLockSize(DxtLockSize value, const dx::DDSURFACEDESC2& level);
 
 }  // namespace vx::testing

@@ -623,13 +623,23 @@ TEST_F(Blits, BitBlitHWND2ImageCopiesTheWindowIntoFrameZeroAndGivesBothDcsBack) 
 
 // ---------------------------------------------------------------- where Windows drivers differ
 
-// The formats whose DC Windows Vista and later refuse (Windows XP gives one).
-std::vector<std::pair<const char*, DDPIXELFORMAT>> FormatsVistaGivesNoDcFor() {
+// The formats whose DC Windows Vista and later refuse (Windows XP gives
+// one), and those that have none on any Windows (ddraw7.c test_getdc).
+struct DcFormat {
+    const char* name;
+    DDPIXELFORMAT format;
+    bool neverADc;
+};
+std::vector<DcFormat> FormatsSomeWindowsGivesNoDcFor() {
     DDPIXELFORMAT abgr = format::Rgb(32, 0x0000FF, 0x00FF00, 0xFF0000);
-    return {{"A4R4G4B4", format::A4R4G4B4()},
-            {"X4R4G4B4", format::Rgb(16, 0x0F00, 0x00F0, 0x000F)},
-            {"A8B8G8R8", format::Rgb(32, 0x0000FF, 0x00FF00, 0xFF0000, 0xFF000000)},
-            {"X8B8G8R8", abgr}};
+    return {{"A4R4G4B4", format::A4R4G4B4(), false},
+            {"X4R4G4B4", format::Rgb(16, 0x0F00, 0x00F0, 0x000F), false},
+            {"A8B8G8R8", format::Rgb(32, 0x0000FF, 0x00FF00, 0xFF0000, 0xFF000000), false},
+            {"X8B8G8R8", abgr, false},
+            {"R3G3B2", format::R3G3B2(), true},
+            {"P8", format::P8(), true},
+            {"L8", format::L8(), true},
+            {"A8L8", format::A8L8(), true}};
 }
 
 using BitBlitsOfFormats = vx::testing::UnderEvery<Blits, vx::testing::FormatDc>;
@@ -637,14 +647,14 @@ using BitBlitsOfFormats = vx::testing::UnderEvery<Blits, vx::testing::FormatDc>;
 // BitBlit and BitBlitHWND2Image on a surface whose DC the driver refuses
 // give their refusal and leave no DC out; where it gives one they copy.
 TEST_P(BitBlitsOfFormats, ARefusedDcIsTheRefusalAndLeavesNothingOut) {
-    const bool refused = GetParam() == vx::testing::FormatDc::kRefused;
     SurfaceDouble* plain = Texture(8);
     gdi.Watch(plain, "plain");
     HostTexture plainTexture;
     plainTexture.AddFrame(plain->iface());
-    for (const auto& [name, pixelFormat] : FormatsVistaGivesNoDcFor()) {
-        SCOPED_TRACE(name);
-        SurfaceDouble* odd = dx->NewTexture(8, 8, pixelFormat);
+    for (const DcFormat& f : FormatsSomeWindowsGivesNoDcFor()) {
+        SCOPED_TRACE(f.name);
+        const bool refused = f.neverADc || GetParam() == vx::testing::FormatDc::kRefused;
+        SurfaceDouble* odd = dx->NewTexture(8, 8, f.format);
         gdi.Watch(odd, "odd");
         HostTexture oddTexture;
         oddTexture.AddFrame(odd->iface());
@@ -727,20 +737,33 @@ TEST_P(KeyedBlitsOfX8R8G8B8, WhatLandsIsTheDriversAnswer) {
 
 VX_UNDER_EVERY_ANSWER(KeyedBlitsOfX8R8G8B8);
 
-// Blit between 16-bit formats of one layout copies the words as Windows
-// does: X1R5G5B5 onto A1R5G5B5 keeps the X bit as the alpha (Wine sets it).
-TEST_F(Blits, BlitOfX1R5G5B5OntoA1R5G5B5KeepsTheXBitAsAlpha) {
-    SurfaceDouble* from = dx->NewTexture(2, 1, format::X1R5G5B5());
-    SurfaceDouble* to = dx->NewTexture(2, 1, format::A1R5G5B5());
-    const uint16_t words[2] = {0x03E0, 0x83E0};  // X bit 0 and 1
-    std::memcpy(from->memory.data(), words, sizeof words);
-    DDCOLORKEY key{0x001F, 0x001F};  // Blit asks for the source key: one no pixel has
-    ASSERT_EQ(from->iface()->lpVtbl->SetColorKey(from->iface(), DDCKEY_SRCBLT, &key), DD_OK);
-    HostTexture source, destination;
-    source.AddFrame(from->iface());
-    destination.AddFrame(to->iface());
-    EXPECT_EQ(Blit(source.handle(), destination.handle(), nullptr, nullptr, 0, 0), DD_OK);
-    EXPECT_EQ(std::memcmp(to->memory.data(), words, sizeof words), 0);
+// Blit between 16-bit formats as Windows does it: one layout copies the
+// words, so X1R5G5B5 onto A1R5G5B5 keeps the X bit as the alpha (Wine sets
+// it); formats whose colour masks differ convert each pixel, an alpha the
+// source lacks landing opaque (ddraw7.c test_surface_format_conversion_alpha).
+TEST_F(Blits, BlitBetween16BitFormatsCopiesOneLayoutAndConvertsAnother) {
+    const struct {
+        const char* what;
+        DDPIXELFORMAT from, to;
+        std::vector<uint16_t> source, landed;
+    } rows[] = {
+        {"X1R5G5B5 onto A1R5G5B5", format::X1R5G5B5(), format::A1R5G5B5(), {0x03E0, 0x83E0}, {0x03E0, 0x83E0}},
+        {"R5G6B5 onto A1R5G5B5", format::R5G6B5(), format::A1R5G5B5(), {0x07E0, 0x001F}, {0x83E0, 0x801F}},
+        {"A1R5G5B5 onto R5G6B5", format::A1R5G5B5(), format::R5G6B5(), {0x83E0, 0x801F}, {0x07E0, 0x001F}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        SurfaceDouble* from = dx->NewTexture(2, 1, row.from);
+        SurfaceDouble* to = dx->NewTexture(2, 1, row.to);
+        std::memcpy(from->memory.data(), row.source.data(), 4);
+        DDCOLORKEY key{0x7C00, 0x7C00};  // Blit asks for the source key: one no pixel has
+        ASSERT_EQ(from->iface()->lpVtbl->SetColorKey(from->iface(), DDCKEY_SRCBLT, &key), DD_OK);
+        HostTexture source, destination;
+        source.AddFrame(from->iface());
+        destination.AddFrame(to->iface());
+        EXPECT_EQ(Blit(source.handle(), destination.handle(), nullptr, nullptr, 0, 0), DD_OK);
+        EXPECT_EQ(std::memcmp(to->memory.data(), row.landed.data(), 4), 0);
+    }
 }
 
 TEST_F(Blits, TheSurfaceBlitsNeedNoDevice) {

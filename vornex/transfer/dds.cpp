@@ -47,9 +47,13 @@ DWORD BlockBytes(DWORD fourCC) {
 uint64_t SaturatingAdd(uint64_t a, uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; }
 uint64_t SaturatingMul(uint64_t a, uint64_t b) { return b != 0 && a > UINT64_MAX / b ? UINT64_MAX : a * b; }
 
+// A level's rows of 4×4 blocks, and the bytes of one such row.
+uint64_t BlockRows(DWORD height) { return (uint64_t{height} + 3) / 4; }
+uint64_t RowBytes(DWORD width, DWORD block) { return SaturatingMul((uint64_t{width} + 3) / 4, block); }
+
 // A level's bytes: whole blocks covering width × height.
 uint64_t LevelBytes(DWORD width, DWORD height, DWORD block) {
-    return SaturatingMul(SaturatingMul((uint64_t{width} + 3) / 4, (uint64_t{height} + 3) / 4), block);
+    return SaturatingMul(RowBytes(width, block), BlockRows(height));
 }
 
 // The level data of one chain that a description makes DirectDraw create: the
@@ -75,7 +79,8 @@ uint64_t ChainBytes(const DDSURFACEDESC2& desc, DWORD block) {
 // The description DirectDraw is given for a DDS header: what a DDS file
 // means, whatever flags its writer left out, and without what cannot apply
 // to a texture being loaded; every other word as the header has it. Readers
-// must not rely on DDSD_CAPS, DDSD_PIXELFORMAT or DDSD_MIPMAPCOUNT.
+// must not rely on DDSD_CAPS, DDSD_PIXELFORMAT, DDSD_MIPMAPCOUNT or
+// DDSCAPS_MIPMAP.
 void DescribeTexture(DDSURFACEDESC2& desc) {
     bool countFlagged = (desc.dwFlags & DDSD_MIPMAPCOUNT) != 0;
     // The word of the mip count is a refresh rate where the header says so.
@@ -91,15 +96,29 @@ void DescribeTexture(DDSURFACEDESC2& desc) {
     desc.ddpfPixelFormat.dwFlags = DDPF_FOURCC | (desc.ddpfPixelFormat.dwFlags & DDPF_ALPHAPIXELS);
     // Every DDS file is a texture, never the primary surface.
     desc.ddsCaps.dwCaps = (desc.ddsCaps.dwCaps | DDSCAPS_TEXTURE) & ~DDSCAPS_PRIMARYSURFACE;
-    // A mip count above 1 with DDSCAPS_MIPMAP is a chain of that many levels.
-    if (countMeant && (desc.ddsCaps.dwCaps & DDSCAPS_MIPMAP) && desc.dwMipMapCount > 1) {
+    // A mip count above 1 is a chain of that many levels: flagged, whatever
+    // the caps say (the format calls DDSCAPS_MIPMAP optional); unflagged, where
+    // DDSCAPS_MIPMAP says the word is a count. Without the chain caps
+    // DirectDraw would make the top level alone and the file's later faces
+    // would be read from the wrong places.
+    bool chain = countFlagged || (countMeant && (desc.ddsCaps.dwCaps & DDSCAPS_MIPMAP));
+    if (chain && desc.dwMipMapCount > 1) {
         desc.dwFlags |= DDSD_MIPMAPCOUNT;
-        desc.ddsCaps.dwCaps |= DDSCAPS_COMPLEX;
+        desc.ddsCaps.dwCaps |= DDSCAPS_MIPMAP | DDSCAPS_COMPLEX;
     }
+    // A cube map is always asked for with all six faces: creating one with
+    // fewer has brought some Windows machines down. The file's own faces are
+    // filled; the others stay as DirectDraw made them. Face bits without
+    // DDSCAPS2_CUBEMAP make DirectDraw refuse the caps, and the file is the
+    // 2D texture it describes.
+    if (desc.ddsCaps.dwCaps2 & DDSCAPS2_CUBEMAP)
+        desc.ddsCaps.dwCaps2 |= DDSCAPS2_CUBEMAP_ALLFACES;
+    else
+        desc.ddsCaps.dwCaps2 &= ~DDSCAPS2_CUBEMAP_ALLFACES;
 }
 
-// The chains a description holds, in the file's order: one per face present
-// in a cube-map header (a face's dwCaps2 bit), else one 2D chain (0).
+// The chains a header holds, in the file's order: one per face present in a
+// cube-map header (a face's dwCaps2 bit), else one 2D chain (0).
 int ChainsOf(const DDSURFACEDESC2& desc, DWORD (&faces)[kMaxFaces]) {
     if (!(desc.ddsCaps.dwCaps2 & DDSCAPS2_CUBEMAP)) {
         faces[0] = 0;
@@ -140,15 +159,31 @@ private:
 };
 
 // Fills one locked level from the file: false when the level is not of the
-// file's format, its memory is smaller than its blocks or the file cannot
-// fill it whole.
+// file's format, its memory is smaller than one row of its blocks or the file
+// cannot fill it whole.
+//
+// A linear size short of the level's blocks but of at least one row of them
+// is a row pitch: some drivers keep DDSD_LINEARSIZE on the lock of a
+// video-memory level and report there the bytes from one row of blocks to the
+// next. Such a level is filled row of blocks by row of blocks; where rows lie
+// one after another, in one read, as a level of a linear size is.
 bool ReadLevel(File& file, const DDSURFACEDESC2& locked, DWORD fourCC, DWORD block) {
-    uint64_t bytes = LevelBytes(locked.dwWidth, locked.dwHeight, block);
     if (locked.lpSurface == nullptr) return false;
     if (!(locked.ddpfPixelFormat.dwFlags & DDPF_FOURCC) || locked.ddpfPixelFormat.dwFourCC != fourCC) return false;
-    if ((locked.dwFlags & DDSD_LINEARSIZE) && bytes > locked.dwLinearSize) return false;
+    const uint64_t rowBytes = RowBytes(locked.dwWidth, block);
+    const uint64_t rows = BlockRows(locked.dwHeight);
+    const uint64_t bytes = SaturatingMul(rowBytes, rows);
     if (bytes > SIZE_MAX) return false;
-    return file.Read(locked.lpSurface, static_cast<size_t>(bytes)) == bytes;
+    uint64_t pitch = rowBytes;
+    if (locked.dwFlags & DDSD_LINEARSIZE) {
+        if (locked.dwLinearSize < rowBytes) return false;
+        if (locked.dwLinearSize < bytes) pitch = locked.dwLinearSize;
+    }
+    if (pitch == rowBytes) return file.Read(locked.lpSurface, static_cast<size_t>(bytes)) == bytes;
+    auto* row = static_cast<uint8_t*>(locked.lpSurface);
+    for (uint64_t r = 0; r < rows; ++r, row += pitch)
+        if (file.Read(row, static_cast<size_t>(rowBytes)) != rowBytes) return false;
+    return true;
 }
 
 // Fills `level` and the levels below it, reached with `caps`, from the file.
@@ -210,10 +245,10 @@ IDirectDrawSurface7* ReadDDS(IDirectDraw7* directDraw, const char* fileName) {
     if (block == 0) return nullptr;
     // A volume texture's slices are no chain of levels the reader could fill.
     if ((working.ddsCaps.dwCaps2 & DDSCAPS2_VOLUME) || (working.dwFlags & DDSD_DEPTH)) return nullptr;
-    DescribeTexture(working);
     DWORD faces[kMaxFaces];
     int chains = ChainsOf(working, faces);
     if (chains == 0) return nullptr;  // a cube map without a face holds nothing
+    DescribeTexture(working);
     // Every chain fits in the file before anything is made: a damaged file
     // cannot make DirectDraw allocate far more than the file could fill.
     long long data = file.DataBytes();

@@ -6,17 +6,21 @@
 // interceptor sees it like the runtime's own creations), as a DDS file means
 // it: the DXT FourCC is the format (DDSD_PIXELFORMAT and DDPF_FOURCC, whatever
 // other format flags the header has), every file is a texture
-// (DDSCAPS_TEXTURE, DDSD_CAPS), a mip count above 1 with DDSCAPS_MIPMAP is a
-// chain of that many levels (DDSD_MIPMAPCOUNT, DDSCAPS_COMPLEX); flags that
-// cannot apply to a texture (colour keys, a back-buffer count, alpha and Z
-// bit depths, a refresh rate, DDSCAPS_PRIMARYSURFACE) and DDSD_LPSURFACE with
-// lpSurface never reach DirectDraw. Each level of each chain DirectDraw built
-// is then locked (IDirectDrawSurface7::Lock, slot 25) and filled with one
-// block read from the file, straight into the locked memory: a 2D texture's
-// chain, or each face of a cube map the header names, in the file's order
-// (+X, -X, +Y, -Y, +Z, -Z), each from its own place in the file and with its
-// own levels (a face reached by its face caps, a level by the mip sub-level
-// caps).
+// (DDSCAPS_TEXTURE, DDSD_CAPS), a mip count above 1 is a chain of that many
+// levels (DDSD_MIPMAPCOUNT, DDSCAPS_MIPMAP, DDSCAPS_COMPLEX) when
+// DDSD_MIPMAPCOUNT or DDSCAPS_MIPMAP says the word is a count, a cube map is
+// asked for with all six faces, face bits without DDSCAPS2_CUBEMAP are
+// dropped; flags that cannot apply to a texture (colour keys, a back-buffer
+// count, alpha and Z bit depths, a refresh rate, DDSCAPS_PRIMARYSURFACE) and
+// DDSD_LPSURFACE with lpSurface never reach DirectDraw. Each level of each
+// chain the file holds is then locked (IDirectDrawSurface7::Lock, slot 25)
+// and filled with one block read from the file, straight into the locked
+// memory (row of blocks by row of blocks where the lock reports a row pitch
+// as its linear size): a 2D texture's chain, or each face of a cube map the
+// header names, in the file's order (+X, -X, +Y, -Y, +Z, -Z), each from its
+// own place in the file and with its own levels (a face reached by its face
+// caps, a level by the mip sub-level caps); the faces the file does not hold
+// stay as DirectDraw made them.
 //
 // A file is refused before anything is created when its header asks for more
 // level data than the file holds (every face counted, in arithmetic that
@@ -24,7 +28,7 @@
 // (DDSCAPS2_VOLUME or DDSD_DEPTH) or a cube map naming no face: a damaged
 // file cannot make DirectDraw allocate far more than the file could fill. A
 // level is filled only when its lock reports the file's format (and, where it
-// reports one, a linear size that holds the level's blocks).
+// reports one, a linear size of at least one row of the level's blocks).
 //
 // Not thread-safe: the reader keeps the last header read in one library-wide
 // buffer.

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -17,6 +18,7 @@
 #include "testing/after_creation.h"
 #include "testing/attached_double.h"
 #include "testing/dds_files.h"
+#include "testing/empty_handout.h"
 #include "testing/host_records.h"
 
 namespace {
@@ -114,6 +116,62 @@ protected:
         }
     }
 
+    // Back to the runtime's texture after a load that installed another.
+    void PutBackTheRuntimesTexture() {
+        texture.Surface(0)->Release();
+        texture.Word(0, records::kSurface) = Word(old->iface());
+        if (old->refs() == 1) old->AddRefImpl();
+    }
+
+    // Each file of the damaged-file table is refused with nothing left
+    // behind, or loaded whole with one lock of each level it fills.
+    void LoadEachDamagedFile() {
+        int index = 0;
+        for (const dds_files::Case& c : dds_files::DamagedFiles(VX_DDS_FIXTURES)) {
+            SCOPED_TRACE(c.what);
+            std::string path = File("case" + std::to_string(index++) + ".dds", c.file);
+            size_t before = SurfaceCount();
+            dx->log.Clear();
+            int32_t result = LoadDDS(texture.handle(), path.c_str());
+            for (const std::string& leak : dx->Leaks())
+                if (leak.find("locked") != std::string::npos) {
+                    ADD_FAILURE() << leak;
+                }
+            if (!c.loads) {
+                EXPECT_EQ(result, 1);
+                EXPECT_EQ(texture.Surface(0), old->iface());
+                EXPECT_EQ(texture.Word(0, records::kSecondSurface), records::kUntouched);
+                for (SurfaceDouble* s : CreatedSince(before)) EXPECT_TRUE(s->dead()) << "a surface was left alive";
+                if (c.refusedBeforeCreation) {
+                    EXPECT_EQ(dx->log.Count("CreateSurface"), 0);
+                }
+                continue;
+            }
+            EXPECT_EQ(result, 0);
+            if (result != 0) continue;  // the next rows still run
+            ExpectLoaded(c.file, c.fourCC, c.width, c.height, c.levels, c.faces);
+            const int locks = int(c.levels * dds_files::ChainsOf(c.faces).size());
+            EXPECT_EQ(dx->log.Count("Lock"), locks);
+            EXPECT_EQ(dx->log.Count("Unlock"), locks);
+            PutBackTheRuntimesTexture();
+        }
+    }
+
+    // Each file of the real writers loads whole; `alsoCheck`, when given,
+    // looks at each loaded texture too.
+    void LoadEachWriterFile(const std::function<void(SurfaceDouble& top)>& alsoCheck = nullptr) {
+        for (const dds_files::WriterFile& c : dds_files::WriterFiles()) {
+            SCOPED_TRACE(c.name);
+            const std::string path = std::string(VX_DDS_FIXTURES) + "/" + c.name;
+            Bytes file = dds_files::ReadAll(path);
+            ASSERT_FALSE(file.empty());
+            ASSERT_EQ(LoadDDS(texture.handle(), path.c_str()), 0);
+            ExpectLoaded(file, c.fourCC, c.width, c.height, c.levels, c.faces);
+            if (alsoCheck) alsoCheck(SurfaceDouble::Of(texture.Surface(0)));
+            PutBackTheRuntimesTexture();
+        }
+    }
+
     HostTexture texture;
     SurfaceDouble* old = nullptr;
     std::vector<std::string> paths;
@@ -122,53 +180,9 @@ private:
     DDSURFACEDESC2 asked_{};
 };
 
-TEST_F(Load, DamagedFilesAreRefusedWholeOrLoadedWhole) {
-    int index = 0;
-    for (const dds_files::Case& c : dds_files::DamagedFiles(VX_DDS_FIXTURES)) {
-        SCOPED_TRACE(c.what);
-        std::string path = File("case" + std::to_string(index++) + ".dds", c.file);
-        size_t before = SurfaceCount();
-        dx->log.Clear();
-        int32_t result = LoadDDS(texture.handle(), path.c_str());
-        for (const std::string& leak : dx->Leaks())
-            if (leak.find("locked") != std::string::npos) {
-                ADD_FAILURE() << leak;
-            }
-        if (!c.loads) {
-            EXPECT_EQ(result, 1);
-            EXPECT_EQ(texture.Surface(0), old->iface());
-            EXPECT_EQ(texture.Word(0, records::kSecondSurface), records::kUntouched);
-            for (SurfaceDouble* s : CreatedSince(before)) EXPECT_TRUE(s->dead()) << "a surface was left alive";
-            if (c.refusedBeforeCreation) {
-                EXPECT_EQ(dx->log.Count("CreateSurface"), 0);
-            }
-            continue;
-        }
-        EXPECT_EQ(result, 0);
-        if (result != 0) continue;  // the next rows still run
-        ExpectLoaded(c.file, c.fourCC, c.width, c.height, c.levels, c.faces);
-        const int locks = int(c.levels * dds_files::ChainsOf(c.faces).size());
-        EXPECT_EQ(dx->log.Count("Lock"), locks);
-        EXPECT_EQ(dx->log.Count("Unlock"), locks);
-        // Back to the runtime's texture for the next case.
-        texture.Surface(0)->Release();
-        texture.Word(0, records::kSurface) = Word(old->iface());
-        if (old->refs() == 1) old->AddRefImpl();
-    }
-}
+TEST_F(Load, DamagedFilesAreRefusedWholeOrLoadedWhole) { LoadEachDamagedFile(); }
 
-TEST_F(Load, FilesOfRealWritersLoadWhole) {
-    for (const dds_files::WriterFile& c : dds_files::WriterFiles()) {
-        SCOPED_TRACE(c.name);
-        Bytes file = dds_files::ReadAll(std::string(VX_DDS_FIXTURES) + "/" + c.name);
-        ASSERT_FALSE(file.empty());
-        ASSERT_EQ(LoadDDS(texture.handle(), (std::string(VX_DDS_FIXTURES) + "/" + c.name).c_str()), 0);
-        ExpectLoaded(file, c.fourCC, c.width, c.height, c.levels, c.faces);
-        texture.Surface(0)->Release();
-        texture.Word(0, records::kSurface) = Word(old->iface());
-        old->AddRefImpl();
-    }
-}
+TEST_F(Load, FilesOfRealWritersLoadWhole) { LoadEachWriterFile(); }
 
 TEST_F(Load, ReadsEachLevelOfTheChainIntoItsLock) {
     struct Case {
@@ -196,9 +210,7 @@ TEST_F(Load, ReadsEachLevelOfTheChainIntoItsLock) {
         }
         // One step below each level; the last finds nothing and ends the chain.
         EXPECT_EQ(dx->log.Count("GetAttachedSurface"), int(c.levels));
-        texture.Surface(0)->Release();
-        texture.Word(0, records::kSurface) = Word(old->iface());
-        if (old->refs() == 1) old->AddRefImpl();
+        PutBackTheRuntimesTexture();
     }
 }
 
@@ -272,6 +284,17 @@ TEST_F(Load, TheCreationDescriptionIsWhatADdsFileMeans) {
                       DDSD_ALPHABITDEPTH | DDSD_ZBUFFERBITDEPTH),
          written, chain, 0, DDPF_FOURCC, 5},
         {"a refresh rate beside the count", flags(0, DDSD_REFRESHRATE), written, chain, 0, DDPF_FOURCC, 5},
+        {"DDSD_MIPMAPCOUNT without DDSCAPS_MIPMAP: the chain all the same",
+         [](Bytes& f) { Set(f, at::kCaps, DDSCAPS_TEXTURE); }, written, chain, 0, DDPF_FOURCC, 5},
+        {"a count without its flag and without DDSCAPS_MIPMAP: one level",
+         [](Bytes& f) {
+             Set(f, at::kFlags, Get(f, at::kFlags) & ~DDSD_MIPMAPCOUNT);
+             Set(f, at::kCaps, DDSCAPS_TEXTURE);
+         },
+         written & ~DDSD_MIPMAPCOUNT, DDSCAPS_TEXTURE, 0, DDPF_FOURCC, 5},
+        {"face bits without DDSCAPS2_CUBEMAP: dropped",
+         [](Bytes& f) { Set(f, at::kCaps2, DDSCAPS2_CUBEMAP_POSITIVEX | DDSCAPS2_CUBEMAP_NEGATIVEY); }, written,
+         chain, 0, DDPF_FOURCC, 5},
         {"a refresh rate (60) without DDSD_MIPMAPCOUNT: no count",
          [](Bytes& f) {
              Set(f, at::kFlags, (Get(f, at::kFlags) & ~DDSD_MIPMAPCOUNT) | DDSD_REFRESHRATE);
@@ -300,9 +323,7 @@ TEST_F(Load, TheCreationDescriptionIsWhatADdsFileMeans) {
         EXPECT_EQ(asked.ddpfPixelFormat.dwFlags, row.formatFlags);
         EXPECT_EQ(asked.ddpfPixelFormat.dwFourCC, kDxt5);
         EXPECT_EQ(asked.dwMipMapCount, row.mipCount);
-        texture.Surface(0)->Release();
-        texture.Word(0, records::kSurface) = Word(old->iface());
-        old->AddRefImpl();
+        PutBackTheRuntimesTexture();
     }
 }
 
@@ -387,8 +408,8 @@ TEST_F(Load, FailuresAfterCreationGiveBackEveryLockAndSurface) {
          [&](SurfaceDouble&, const std::string& path) {
              std::filesystem::resize_file(path, layout.offsets[3] + 5);
          }},
-        {"level 1 reports less memory than its blocks", false,
-         [](SurfaceDouble& top, const std::string&) { Dx7Double::Levels(top)[1]->desc.dwLinearSize = 512; }},
+        {"level 1 reports less memory than one row of its blocks", false,
+         [](SurfaceDouble& top, const std::string&) { Dx7Double::Levels(top)[1]->desc.dwLinearSize = 127; }},
         {"level 4 is locked as an RGB surface", false,
          [](SurfaceDouble& top, const std::string&) {
              SurfaceDouble& level = *Dx7Double::Levels(top)[4];
@@ -507,21 +528,132 @@ using LoadUnderEveryDriver = vx::testing::UnderEvery<Load, vx::testing::VidmemDx
 
 TEST_P(LoadUnderEveryDriver, TheFilesOfRealWritersLoadWhole) {
     const bool refused = vx::testing::VidmemDxtRefusal(GetParam()) != DD_OK;
-    for (const dds_files::WriterFile& c : dds_files::WriterFiles()) {
-        SCOPED_TRACE(c.name);
-        const std::string path = std::string(VX_DDS_FIXTURES) + "/" + c.name;
-        Bytes file = dds_files::ReadAll(path);
-        ASSERT_FALSE(file.empty());
-        ASSERT_EQ(LoadDDS(texture.handle(), path.c_str()), 0);
-        ExpectLoaded(file, c.fourCC, c.width, c.height, c.levels);
-        const DWORD caps = SurfaceDouble::Of(texture.Surface(0)).desc.ddsCaps.dwCaps;
-        EXPECT_EQ((caps & DDSCAPS_SYSTEMMEMORY) != 0, refused);
-        texture.Surface(0)->Release();
-        texture.Word(0, records::kSurface) = Word(old->iface());
-        old->AddRefImpl();
+    LoadEachWriterFile([refused](SurfaceDouble& top) {
+        EXPECT_EQ((top.desc.ddsCaps.dwCaps & DDSCAPS_SYSTEMMEMORY) != 0, refused);
+    });
+}
+
+// A file asking for texture management gets a managed texture, which a
+// driver without texture hardware refuses (dsurface.c CompressedTest): then
+// the texture stays as it was.
+TEST_P(LoadUnderEveryDriver, AManagedTextureTakesTheDriversAnswer) {
+    Bytes file = dds_files::Make(kDxt5, 16, 16, 5);
+    dds_files::Set(file, at::kCaps2, DDSCAPS2_TEXTUREMANAGE);
+    const bool refused = GetParam() == vx::testing::VidmemDxt::kNoTextureHw;
+    const size_t before = SurfaceCount();
+    EXPECT_EQ(LoadDDS(texture.handle(), File("managed.dds", file).c_str()), refused ? 1 : 0);
+    if (refused) {
+        EXPECT_EQ(texture.Surface(0), old->iface());
+        EXPECT_EQ(SurfaceCount(), before) << "nothing was made";
+    } else {
+        ExpectLoaded(file, kDxt5, 16, 16, 5);
+        EXPECT_EQ(SurfaceDouble::Of(texture.Surface(0)).desc.ddsCaps.dwCaps2, DDSCAPS2_TEXTUREMANAGE);
     }
 }
 
 VX_UNDER_EVERY_ANSWER(LoadUnderEveryDriver);
+
+// Some drivers report a row pitch where the lock of a video-memory DXT level
+// has its linear size: every file loads as where they report the size.
+using LoadUnderEveryLockSize = vx::testing::UnderEvery<Load, vx::testing::DxtLockSize>;
+
+TEST_P(LoadUnderEveryLockSize, DamagedFilesAreRefusedWholeOrLoadedWhole) { LoadEachDamagedFile(); }
+
+TEST_P(LoadUnderEveryLockSize, FilesOfRealWritersLoadWhole) { LoadEachWriterFile(); }
+
+VX_UNDER_EVERY_ANSWER(LoadUnderEveryLockSize);
+
+TEST_F(Load, ALevelLockedWithARowPitchWiderThanItsBlocksIsFilledRowByRow) {
+    // Rows of blocks 16 bytes further apart than their bytes, reported as the
+    // linear size: each row of the file lands at its row, and the bytes
+    // between rows are not written.
+    constexpr uint32_t kPad = 16;
+    constexpr uint8_t kUnwritten = 0xA5;
+    const Bytes file = dds_files::Make(kDxt1, 64, 32, 6);
+    const auto rowBytes = [](const SurfaceDouble& level) { return (level.width() + 3) / 4 * 8; };
+    const auto rows = [](const SurfaceDouble& level) { return (level.height() + 3) / 4; };
+    const auto pitch = [&](const SurfaceDouble& level) { return rows(level) > 1 ? rowBytes(level) + kPad : 0; };
+    AfterCreation() = [&](SurfaceDouble& top) {
+        for (SurfaceDouble* level : Dx7Double::Levels(top))
+            if (pitch(*level) != 0) {
+                level->desc.dwLinearSize = pitch(*level);
+                level->memory.assign(size_t{pitch(*level)} * rows(*level), kUnwritten);
+            }
+    };
+    ASSERT_EQ(LoadDDS(texture.handle(), File("row-pitch.dds", file).c_str()), 0);
+    const dds_files::Layout layout = dds_files::LayoutOf(kDxt1, 64, 32, 6);
+    const std::vector<SurfaceDouble*> chain = Dx7Double::Levels(SurfaceDouble::Of(texture.Surface(0)));
+    ASSERT_EQ(chain.size(), 6u);
+    for (size_t i = 0; i < chain.size(); ++i) {
+        SCOPED_TRACE("level " + std::to_string(i));
+        const SurfaceDouble& level = *chain[i];
+        const uint32_t step = pitch(level) != 0 ? pitch(level) : rowBytes(level);
+        for (uint32_t r = 0; r < rows(level); ++r) {
+            const auto at = level.memory.begin() + static_cast<long>(r * step);
+            EXPECT_TRUE(std::equal(at, at + rowBytes(level),
+                                   file.begin() + static_cast<long>(layout.offsets[i] + r * rowBytes(level))))
+                << "row " << r;
+            if (pitch(level) != 0) {
+                EXPECT_EQ(std::count(at + rowBytes(level), at + step, kUnwritten), long{kPad}) << "row " << r;
+            }
+        }
+    }
+}
+
+TEST_F(Load, ACubeMapOfSomeFacesIsAskedForWithAllSixAndFillsItsOwnInTheFilesOrder) {
+    const uint32_t someFaces = dds_files::kFaces[1] | dds_files::kFaces[4];  // -X and +Z
+    const Bytes file = dds_files::MakeCube(kDxt1, 16, 5, someFaces);
+    const DDSURFACEDESC2& asked = WatchCreation();
+    ASSERT_EQ(LoadDDS(texture.handle(), File("two-faces.dds", file).c_str()), 0);
+    EXPECT_EQ(asked.ddsCaps.dwCaps2, DDSCAPS2_CUBEMAP | DDSCAPS2_CUBEMAP_ALLFACES);
+    ExpectLoaded(file, kDxt1, 16, 16, 5, someFaces);
+    EXPECT_EQ(dx->log.Count("Lock"), 10) << "the file's two faces of five levels";
+    SurfaceDouble& top = SurfaceDouble::Of(texture.Surface(0));
+    for (uint32_t face : dds_files::kFaces) {
+        if (face & someFaces) continue;
+        SCOPED_TRACE("face bit " + std::to_string(face));
+        SurfaceDouble* chain = ChainOf(top, face);
+        ASSERT_NE(chain, nullptr);
+        for (SurfaceDouble* level : Dx7Double::Levels(*chain))
+            EXPECT_EQ(std::count(level->memory.begin(), level->memory.end(), 0), long(level->memory.size()))
+                << "as DirectDraw made it";
+    }
+}
+
+TEST_F(Load, ACubeMapWhoseTopSurfaceWillNotGiveItsCapsLeavesNoSurfaceAlive) {
+    const Bytes file = dds_files::MakeCube(kDxt1, 16, 5, dds_files::kAllFaces);
+    const size_t before = SurfaceCount();
+    AfterCreation() = [](SurfaceDouble& top) { top.Fail("GetCaps", E_FAIL); };
+    EXPECT_EQ(LoadDDS(texture.handle(), File("no-caps.dds", file).c_str()), 1);
+    const std::vector<SurfaceDouble*> made = CreatedSince(before);
+    ASSERT_EQ(made.size(), 30u) << "six faces of five levels";
+    for (SurfaceDouble* s : made) EXPECT_TRUE(s->dead()) << "a surface left alive";
+    EXPECT_EQ(dx->log.Count("Lock"), 0);
+    EXPECT_EQ(texture.Surface(0), old->iface());
+}
+
+TEST_F(Load, AStepThatReportsSuccessWithoutASurfaceEndsTheChain) {
+    // Level 2 answers the step below it with success and no surface: the
+    // chain ends there, filled down to level 2, and nothing is followed.
+    const Bytes file = dds_files::Make(kDxt5, 64, 64, 7);
+    AfterCreation() = [](SurfaceDouble& top) {
+        Dx7Double::Levels(top)[2]->table().GetAttachedSurface = &vx::testing::NoAttachedSurfaceButSuccess;
+    };
+    ASSERT_EQ(LoadDDS(texture.handle(), File("no-level.dds", file).c_str()), 0);
+    EXPECT_EQ(dx->log.Count("Lock"), 3);
+    EXPECT_EQ(dx->log.Count("Unlock"), 3);
+    const dds_files::Layout layout = dds_files::LayoutOf(kDxt5, 64, 64, 7);
+    const std::vector<SurfaceDouble*> chain = Dx7Double::Levels(SurfaceDouble::Of(texture.Surface(0)));
+    ASSERT_EQ(chain.size(), 7u);
+    for (size_t i = 0; i < chain.size(); ++i) {
+        SCOPED_TRACE("level " + std::to_string(i));
+        const std::vector<uint8_t>& memory = chain[i]->memory;
+        if (i <= 2) {
+            EXPECT_TRUE(std::equal(memory.begin(), memory.end(), file.begin() + static_cast<long>(layout.offsets[i])));
+        } else {
+            EXPECT_EQ(std::count(memory.begin(), memory.end(), 0), long(memory.size())) << "not reached";
+        }
+    }
+}
 
 }  // namespace

@@ -539,4 +539,26 @@ TEST_P(ConvertUnderEveryDriver, ASystemMemoryTextureIsConverted) {
 
 VX_UNDER_EVERY_ANSWER(ConvertUnderEveryDriver);
 
+// The copy's closing lock is the lock of a video-memory DXT level, whose
+// linear size some drivers report as a row pitch: the size is not read, and
+// the copy is installed whole, its lock given back, under either answer.
+using ConvertUnderEveryLockSize = vx::testing::UnderEvery<Convert, vx::testing::DxtLockSize>;
+
+TEST_P(ConvertUnderEveryLockSize, AVideoMemoryTextureIsConvertedWhole) {
+    HostTexture host;
+    Source(64, 64, format::R5G6B5(), 7, DDSCAPS_VIDEOMEMORY, &host);
+    dx->log.Clear();
+    EXPECT_EQ(ConvertToDXTC(host.handle(), 5), 0);
+    SurfaceDouble& now = SurfaceDouble::Of(host.Surface(0));
+    EXPECT_EQ(now.desc.ddpfPixelFormat.dwFourCC, MakeFourCC('D', 'X', 'T', '5'));
+    EXPECT_TRUE(now.desc.ddsCaps.dwCaps & DDSCAPS_VIDEOMEMORY);
+    EXPECT_EQ(Dx7Double::Levels(now).size(), 7u);
+    EXPECT_EQ(dx->log.Count("Lock"), 1);
+    EXPECT_EQ(dx->log.Count("Unlock"), 1);
+    EXPECT_FALSE(now.locked);
+    host.Surface(0)->Release();
+}
+
+VX_UNDER_EVERY_ANSWER(ConvertUnderEveryLockSize);
+
 }  // namespace
