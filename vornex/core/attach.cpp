@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/commands.h"
 #include "core/interceptors.h"
 #include "core/slot_write.h"
 
@@ -209,12 +210,14 @@ VX_EXPORT int32_t SetSystemProperties(dx::IDirect3D7* direct3D, dx::IDirect3DDev
     }
     // A render target that the device reports but does not hand out is no
     // render target: RestoreRenderTarget and the render-texture request would
-    // follow a null pointer.
+    // follow a null pointer. One handed out by a call that fails carries the
+    // reference the call added, which nobody else would give back.
     dx::IDirectDrawSurface7* target = nullptr;
     hr = device->GetRenderTarget(&target);
     if (hr < 0 || !target) {
+        if (target) target->Release();
         vx::AbandonAttachment(before);
-        return hr < 0 ? hr : dx::DDERR_INVALIDOBJECT;
+        return vx::NothingHandedOut(hr);
     }
     state.savedRenderTarget = target;
     state.attached = 1;
