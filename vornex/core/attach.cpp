@@ -60,7 +60,8 @@ void RemoveStranded(Slot slot, int index) {
 // interceptor's saved entry point then holds the method of the slot stranded
 // last. There is one saved entry point per interceptor: while the library is
 // attached to another table, or when tables with different methods are
-// stranded, a stranded chain forwards to that one method.
+// stranded, a stranded chain forwards to that one method. The first stranded
+// slot pins the library in memory (see LibraryState::pinned).
 void WithdrawInterceptors() {
     for (int i = 0; i < kSlotCount; ++i) {
         Slot slot = static_cast<Slot>(i);
@@ -69,6 +70,7 @@ void WithdrawInterceptors() {
         if (address != nullptr && !(*address == InterceptorFor(slot) && WriteSlot(address, Saved(slot)))) {
             // InstallInterceptors made room for it.
             state.stranded[slot][StrandedCount(slot)] = {address, Saved(slot)};
+            if (!state.pinned) state.pinned = PinLibrary() ? 1 : 0;
         }
         int count = StrandedCount(slot);
         Saved(slot) = count > 0 ? state.stranded[slot][count - 1].original : nullptr;

@@ -413,6 +413,7 @@ TEST_F(Attachment, RemoveRestoresSlotsReleasesTheRenderTargetOnceAndClearsTheObj
     EXPECT_EQ(state.savedRenderTarget, nullptr);
     EXPECT_EQ(state.hostValue4, 0u);
     EXPECT_EQ(state.hostValue5, 0u);
+    EXPECT_EQ(state.pinned, 0u) << "with every slot given back nothing leads into the library";
     EXPECT_EQ(RemoveSystemProperties(), 0) << "second detach";
     EXPECT_EQ(dx->renderTarget->refs(), targetRefs);
 }
@@ -552,7 +553,9 @@ TEST_F(Attachment, DetachLeavesAForeignHookInPlaceAndCallsThroughItReachTheDevic
     hook.Install(dx->device->table(), dx->directDraw->table());
     EXPECT_EQ(reinterpret_cast<void*>(ForeignHook::next), vx::InterceptorFor(vx::kSlotSetRenderState));
 
+    EXPECT_EQ(state.pinned, 0u);
     ASSERT_EQ(RemoveSystemProperties(), 1);
+    EXPECT_EQ(state.pinned, 1u) << "a chain that leads into the library pins it";
     // The foreign hooks are still in place; every other slot is ours again.
     EXPECT_EQ(dx->device->table().SetRenderState, &ForeignHook::SetRenderState);
     EXPECT_EQ(dx->directDraw->table().CreateSurface, &ForeignHook::CreateSurface);
