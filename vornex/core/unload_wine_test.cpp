@@ -93,7 +93,11 @@ constexpr int kEndScene = 1;  // in kInterceptedSlots
 constexpr char kAlone[] = "VX_UNLOAD_TEST_ALONE";
 
 // Runs the test in progress again in a process of its own, with kAlone set,
-// and returns its exit code; its output goes where this program's goes.
+// and returns its exit code; its output is copied into this program's. The
+// process writes into a pipe of ours, not into this program's output: a
+// program it may start (Wine starts some) could hold on to that, and the test
+// run would wait for it. Once the process has ended, what it wrote is read and
+// the pipe is let go, whoever else still holds it.
 DWORD RunCurrentTestAlone() {
     const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
     char program[MAX_PATH];
@@ -101,21 +105,43 @@ DWORD RunCurrentTestAlone() {
     if (length == 0 || length >= MAX_PATH) throw HostError("GetModuleFileName failed");
     std::string command =
         std::string("\"") + program + "\" --gtest_filter=" + test->test_suite_name() + "." + test->name();
-    std::fflush(stdout);
-    std::fflush(stderr);
+
+    SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    HANDLE output = nullptr;
+    HANDLE childOutput = nullptr;
+    if (!CreatePipe(&output, &childOutput, &inheritable, 0)) throw HostError("CreatePipe failed");
+    SetHandleInformation(output, HANDLE_FLAG_INHERIT, 0);
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
-    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    startup.hStdOutput = childOutput;
+    startup.hStdError = childOutput;
     PROCESS_INFORMATION process{};
     SetEnvironmentVariableA(kAlone, "1");
     BOOL started = CreateProcessA(program, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
                                   &process);
     SetEnvironmentVariableA(kAlone, nullptr);
-    if (!started) throw HostError("CreateProcess failed: error " + std::to_string(GetLastError()));
-    WaitForSingleObject(process.hProcess, INFINITE);
+    CloseHandle(childOutput);
+    if (!started) {
+        CloseHandle(output);
+        throw HostError("CreateProcess failed: error " + std::to_string(GetLastError()));
+    }
+    std::string written;
+    for (bool ended = false; !ended;) {
+        // Whether it has ended is asked before the pipe is read, so that the
+        // last read has everything it wrote.
+        ended = WaitForSingleObject(process.hProcess, 50) == WAIT_OBJECT_0;
+        DWORD available = 0;
+        while (PeekNamedPipe(output, nullptr, 0, nullptr, &available, nullptr) && available > 0) {
+            char buffer[4096];
+            DWORD got = 0;
+            if (!ReadFile(output, buffer, sizeof buffer < available ? sizeof buffer : available, &got, nullptr)) break;
+            written.append(buffer, got);
+        }
+    }
+    CloseHandle(output);
+    std::fwrite(written.data(), 1, written.size(), stdout);
+    std::fflush(stdout);
     DWORD code = 1;
     GetExitCodeProcess(process.hProcess, &code);
     CloseHandle(process.hThread);
