@@ -7,7 +7,9 @@
 // program hooked after us cannot be given back: its hook calls on into our
 // interceptor. Stranding it pins the library, here during the unload as at
 // any detachment (see LibraryState::pinned), so the image stays mapped and
-// that chain keeps working; a library pinned earlier never gets here. At
+// that chain keeps working (Wine's loader keeps a module pinned this late;
+// Windows documents the pin without saying what it does to an unload already
+// under way); a library pinned earlier never gets here. At
 // process exit (`reserved` not null) nothing is done: nothing calls the
 // device again, and other DLLs may already be gone.
 //
