@@ -71,6 +71,14 @@ private:
     void* original_;
 };
 
+// IDirectDraw7::CreateSurface (slot 6) as a layer in front of DirectDraw may
+// answer: success, and no surface handed out. Put in with a ReplacedSlot.
+inline HRESULT __stdcall NoSurfaceButSuccess(IDirectDraw7*, DDSURFACEDESC2*, IDirectDrawSurface7** out, IUnknown*) {
+    *out = nullptr;
+    return DD_OK;
+}
+constexpr int kCreateSurfaceSlot = 6;
+
 // ---------------------------------------------------------------- typed exports
 
 // An export of vornex.dll or pellam.dll typed by its declaration in vornex.h

@@ -295,9 +295,9 @@ int32_t VORNEX_CALL StencilBufferBitDepth(void);
 /* ---- Render targets and cube-map targets ---- */
 /* Makes frame 0 of a texture a video-memory render target of the record's size (3 words: texture, 0 while free; width; height) in the current render target's format, with a depth buffer like that target's but of the record's size when it has one: 0 done (record's word 0 set to the texture, frame record refreshed); 1 frame 0 has no surface; 2 record not free; 3 no render target (or detached); 4 its caps or format unreadable; 5 creation failed; 6, 7, 8 the depth buffer's read, creation or attachment failed; 9 the new surface would not lock, or the old one's release failed (the new one is locked first: after any failure the texture and both records are as they were). */
 int32_t VORNEX_CALL CreateRenderTarget(uint32_t texture, uint32_t* record);
-/* Replaces frame 0's surface by a one-level video-memory texture of width x height in its format, holding the old picture's rectangle 0, 0, width, height: 0 done; 4 frame 0 has no surface or its caps or format are unreadable; the failing CreateSurface HRESULT (DDERR_INVALIDOBJECT while detached); 8 the copy failed (texture unchanged); 9 as CreateRenderTarget. */
+/* Replaces frame 0's surface by a one-level video-memory texture of width x height in its format, holding the old picture's rectangle 0, 0, width, height: 0 done; 4 frame 0 has no surface or its caps or format are unreadable; the failing CreateSurface HRESULT (DDERR_INVALIDOBJECT while detached, and for a CreateSurface that reports success without a surface; texture unchanged); 8 the copy failed (texture unchanged); 9 as CreateRenderTarget. */
 int32_t VORNEX_CALL CreateVidmemTexture(uint32_t texture, uint32_t width, uint32_t height);
-/* Replaces frame 0's surface by an empty 16-bit du/dv bump surface of its size (the record's size and format words stay): 1 done, and also when frame 0 has no surface; the failing CreateSurface HRESULT (DDERR_INVALIDOBJECT while detached). */
+/* Replaces frame 0's surface by an empty 16-bit du/dv bump surface of its size (the record's size and format words stay): 1 done, and also when frame 0 has no surface; the failing CreateSurface HRESULT (DDERR_INVALIDOBJECT while detached, and for a CreateSurface that reports success without a surface; texture unchanged). */
 int32_t VORNEX_CALL CreateBumpTarget(uint32_t texture);
 /* Makes frame 0's surface the device's render target: 3 done, 1 DDERR_INVALIDPARAMS, 2 DDERR_INVALIDSURFACETYPE, any other device result unchanged; 0 without a call when frame 0 has no surface; DDERR_INVALIDOBJECT while detached. */
 int32_t VORNEX_CALL SetRenderTarget(uint32_t texture);
@@ -394,7 +394,7 @@ int32_t VORNEX_CALL SupportsDXT1(void);
 int32_t VORNEX_CALL SupportsDXT3(void);
 /* 1 when the device enumerates DXT5, else 0 (also on a failed enumeration and while detached). */
 int32_t VORNEX_CALL SupportsDXT5(void);
-/* Replaces frame 0 of texture by a DXT<compression> copy (1 to 5), mip levels included: 1 when refused (bad compression, handle 0, no surface, already compressed), a failing call's HRESULT (DDERR_INVALIDOBJECT while detached), else what the replaced surface's last Release returned (0 or more). */
+/* Replaces frame 0 of texture by a DXT<compression> copy (1 to 5), mip levels included: 1 when refused (bad compression, handle 0, no surface, already compressed), a failing call's HRESULT (DDERR_INVALIDOBJECT while detached, and for a CreateSurface that reports success without a surface), else what the replaced surface's last Release returned (0 or more). */
 int32_t VORNEX_CALL ConvertToDXTC(uint32_t texture, int32_t compression);
 
 /* ---- DDS loading ---- */

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/commands.h"
 #include "core/interceptors.h"
 #include "core/slot_write.h"
 
@@ -59,7 +60,8 @@ void RemoveStranded(Slot slot, int index) {
 // interceptor's saved entry point then holds the method of the slot stranded
 // last. There is one saved entry point per interceptor: while the library is
 // attached to another table, or when tables with different methods are
-// stranded, a stranded chain forwards to that one method.
+// stranded, a stranded chain forwards to that one method. The first stranded
+// slot pins the library in memory (see LibraryState::pinned).
 void WithdrawInterceptors() {
     for (int i = 0; i < kSlotCount; ++i) {
         Slot slot = static_cast<Slot>(i);
@@ -68,6 +70,7 @@ void WithdrawInterceptors() {
         if (address != nullptr && !(*address == InterceptorFor(slot) && WriteSlot(address, Saved(slot)))) {
             // InstallInterceptors made room for it.
             state.stranded[slot][StrandedCount(slot)] = {address, Saved(slot)};
+            if (!state.pinned) state.pinned = PinLibrary() ? 1 : 0;
         }
         int count = StrandedCount(slot);
         Saved(slot) = count > 0 ? state.stranded[slot][count - 1].original : nullptr;
@@ -209,12 +212,14 @@ VX_EXPORT int32_t SetSystemProperties(dx::IDirect3D7* direct3D, dx::IDirect3DDev
     }
     // A render target that the device reports but does not hand out is no
     // render target: RestoreRenderTarget and the render-texture request would
-    // follow a null pointer.
+    // follow a null pointer. One handed out by a call that fails carries the
+    // reference the call added, which nobody else would give back.
     dx::IDirectDrawSurface7* target = nullptr;
     hr = device->GetRenderTarget(&target);
     if (hr < 0 || !target) {
+        if (target) target->Release();
         vx::AbandonAttachment(before);
-        return hr < 0 ? hr : dx::DDERR_INVALIDOBJECT;
+        return vx::NothingHandedOut(hr);
     }
     state.savedRenderTarget = target;
     state.attached = 1;

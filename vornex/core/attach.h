@@ -28,11 +28,12 @@ namespace vx {
 
 // For an unload of the library by FreeLibrary, when the slots are about to
 // lead into unmapped code: every slot that holds an interceptor gets back the
-// method it held before, as at detachment (a slot another program hooked
-// after us stays in that program's chain), and so does a stranded slot whose
-// chain has been unhooked back to our interceptor. A hook of another program
-// that still leads into an interceptor cannot be mended. Nothing else is
-// undone: the saved render target keeps its reference (see dll_main.cpp).
+// method it held before, as at detachment, and so does a stranded slot whose
+// chain has been unhooked back to our interceptor. A slot another program
+// hooked after us stays in that program's chain; stranding it pins the
+// library (see LibraryState::pinned), so its chain stays a valid call. Nothing
+// else is undone: the saved render target keeps its reference (see
+// dll_main.cpp).
 void GiveBackSlotsAtUnload();
 
 }  // namespace vx

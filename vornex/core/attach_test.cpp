@@ -413,6 +413,7 @@ TEST_F(Attachment, RemoveRestoresSlotsReleasesTheRenderTargetOnceAndClearsTheObj
     EXPECT_EQ(state.savedRenderTarget, nullptr);
     EXPECT_EQ(state.hostValue4, 0u);
     EXPECT_EQ(state.hostValue5, 0u);
+    EXPECT_EQ(state.pinned, 0u) << "with every slot given back nothing leads into the library";
     EXPECT_EQ(RemoveSystemProperties(), 0) << "second detach";
     EXPECT_EQ(dx->renderTarget->refs(), targetRefs);
 }
@@ -552,7 +553,9 @@ TEST_F(Attachment, DetachLeavesAForeignHookInPlaceAndCallsThroughItReachTheDevic
     hook.Install(dx->device->table(), dx->directDraw->table());
     EXPECT_EQ(reinterpret_cast<void*>(ForeignHook::next), vx::InterceptorFor(vx::kSlotSetRenderState));
 
+    EXPECT_EQ(state.pinned, 0u);
     ASSERT_EQ(RemoveSystemProperties(), 1);
+    EXPECT_EQ(state.pinned, 1u) << "a chain that leads into the library pins it";
     // The foreign hooks are still in place; every other slot is ours again.
     EXPECT_EQ(dx->device->table().SetRenderState, &ForeignHook::SetRenderState);
     EXPECT_EQ(dx->directDraw->table().CreateSurface, &ForeignHook::CreateSurface);
@@ -846,7 +849,56 @@ TEST_F(Attachment, ReattachingToAnyStrandedTableKeepsEveryOtherOneRemembered) {
     }
 }
 
+// The library freed with three tables stranded: the two whose programs have
+// unhooked (our interceptor in the slot again) get their own methods back,
+// whichever their places on the list; the one still hooked stays its
+// program's, and remembered.
+TEST_F(Attachment, AnUnloadGivesBackEveryStrandedTableThatHoldsOurInterceptorAgain) {
+    using SetRenderStateFn = decltype(IDirect3DDevice7Vtbl::SetRenderState);
+    const auto interceptor = reinterpret_cast<SetRenderStateFn>(vx::InterceptorFor(vx::kSlotSetRenderState));
+    const auto hook = &ForeignHookOf<2>::SetRenderState;  // never called here
+    std::vector<std::unique_ptr<Dx7Double>> tables;
+    for (int n = 0; n < 3; ++n) {
+        tables.push_back(std::make_unique<Dx7Double>());
+        Dx7Double& d = *tables.back();
+        ASSERT_EQ(SetSystemProperties(d.direct3D->iface(), d.device->iface(), d.directDraw->iface(), 1, 1), 0);
+        d.device->table().SetRenderState = hook;
+        ASSERT_EQ(RemoveSystemProperties(), 1);
+    }
+    tables[0]->device->table().SetRenderState = interceptor;
+    tables[1]->device->table().SetRenderState = interceptor;
+
+    vx::GiveBackSlotsAtUnload();
+    EXPECT_EQ(tables[0]->device->table().SetRenderState, DeviceDouble::OwnTable().SetRenderState);
+    EXPECT_EQ(tables[1]->device->table().SetRenderState, DeviceDouble::OwnTable().SetRenderState);
+    EXPECT_EQ(tables[2]->device->table().SetRenderState, hook);
+    const vx::StrandedSlot* left = state.stranded[vx::kSlotSetRenderState];
+    EXPECT_EQ(left[0].address, reinterpret_cast<void**>(&tables[2]->device->table().SetRenderState));
+    EXPECT_EQ(left[1].address, nullptr);
+    for (auto& d : tables)
+        for (const std::string& leak : d->Leaks()) ADD_FAILURE() << leak;
+}
+
 // ---------------------------------------------------------------- what a failed attachment leaves
+
+// Methods of a second double's own that are not the first's: they forward
+// to the double's implementation.
+struct SecondOwn {
+    static HRESULT VX_STDCALL SetRenderState(IDirect3DDevice7* device, DWORD type, DWORD value) {
+        return DeviceDouble::OwnTable().SetRenderState(device, type, value);
+    }
+    static HRESULT VX_STDCALL CreateSurface(IDirectDraw7* dd, DDSURFACEDESC2* desc, IDirectDrawSurface7** out,
+                                            IUnknown* outer) {
+        return vx::testing::DirectDrawDouble::OwnTable().CreateSurface(dd, desc, out, outer);
+    }
+};
+
+// A GetRenderTarget that fails, yet hands out the render target with the
+// reference it added, as a faulty driver or layer may.
+HRESULT VX_STDCALL RenderTargetDespiteFailure(IDirect3DDevice7* device, IDirectDrawSurface7** out) {
+    DeviceDouble::OwnTable().GetRenderTarget(device, out);
+    return DDERR_GENERIC;
+}
 
 // Whichever step fails, the library is left exactly as the call found it,
 // leftovers of earlier calls included: nothing stored, no reference kept, the
@@ -861,7 +913,13 @@ TEST_F(Attachment, AFailedAttachmentLeavesTheLibraryAsItFoundIt) {
     HookOnFirst first;
     first.Install(dx->device->table(), dx->directDraw->table());
     ASSERT_EQ(RemoveSystemProperties(), 1);
+    // The second objects' own methods differ from the first's, so that an
+    // entry point saved from the wrong table shows.
     Dx7Double second;
+    second.device->table().SetRenderState = &SecondOwn::SetRenderState;
+    second.directDraw->table().CreateSurface = &SecondOwn::CreateSurface;
+    const auto secondDevice = second.device->table();
+    const auto secondDirectDraw = second.directDraw->table();
     ASSERT_EQ(SetSystemProperties(second.direct3D->iface(), second.device->iface(), second.directDraw->iface(), 1, 1),
               0);
     HookOnSecond other;
@@ -887,6 +945,12 @@ TEST_F(Attachment, AFailedAttachmentLeavesTheLibraryAsItFoundIt) {
                  dx->device->table().GetRenderTarget, &vx::testing::NoRenderTargetButSuccess);
          },
          DDERR_INVALIDOBJECT},
+        {"GetRenderTarget fails and hands out the render target all the same",
+         [&] {
+             return std::make_shared<vx::testing::SlotReplaced<decltype(IDirect3DDevice7Vtbl::GetRenderTarget)>>(
+                 dx->device->table().GetRenderTarget, &RenderTargetDespiteFailure);
+         },
+         DDERR_GENERIC},
         {"a page that cannot be made writable",
          [&] {
              return std::make_shared<RefusedPage>(&Slot(kSlots[vx::kSlotBeginScene]),
@@ -938,7 +1002,8 @@ TEST_F(Attachment, AFailedAttachmentLeavesTheLibraryAsItFoundIt) {
     ASSERT_EQ(SetSystemProperties(second.direct3D->iface(), second.device->iface(), second.directDraw->iface(), 1, 1),
               0);
     ASSERT_EQ(RemoveSystemProperties(), 1);
-    EXPECT_EQ(std::memcmp(&second.device->table(), &DeviceDouble::OwnTable(), sizeof ownDevice), 0);
+    EXPECT_EQ(std::memcmp(&second.device->table(), &secondDevice, sizeof secondDevice), 0);
+    EXPECT_EQ(std::memcmp(&second.directDraw->table(), &secondDirectDraw, sizeof secondDirectDraw), 0);
     for (const std::string& leak : second.Leaks()) ADD_FAILURE() << leak;
 }
 

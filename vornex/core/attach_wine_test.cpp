@@ -139,6 +139,29 @@ TEST_F(Attachment, TheSavedRenderTargetReferenceIsTakenOnceAndGivenBack) {
     EXPECT_EQ(RefCount(host->renderTarget), before);
 }
 
+// A GetRenderTarget that fails, yet hands out the render target with the
+// reference it added: a hook in front of the device's method, as a faulty
+// layer may answer.
+struct FailingGetRenderTarget {
+    static inline void* own = nullptr;
+    static HRESULT __stdcall Call(IDirect3DDevice7* device, IDirectDrawSurface7** out) {
+        reinterpret_cast<decltype(&Call)>(own)(device, out);
+        return DDERR_GENERIC;
+    }
+};
+
+TEST_F(Attachment, AFailedGetRenderTargetThatHandsOutTheTargetLeavesNoReference) {
+    const ULONG before = RefCount(host->renderTarget);
+    {
+        ReplacedSlot failing(MethodTable(host->device) + 9, reinterpret_cast<void*>(&FailingGetRenderTarget::Call));
+        FailingGetRenderTarget::own = failing.original();
+        EXPECT_EQ(Attach(*host), static_cast<int32_t>(DDERR_GENERIC));
+    }
+    EXPECT_EQ(RefCount(host->renderTarget), before);
+    EXPECT_EQ(SlotValues(slots), originals);
+    EXPECT_EQ(Api().RemoveSystemProperties(), 0);
+}
+
 TEST_F(Attachment, AttachDetachAndAttachAgain) {
     std::vector<Vertex> triangle = {
         {10, 10, 0.5f, 1, 0xFFFFFFFF}, {250, 10, 0.5f, 1, 0xFFFFFFFF}, {10, 250, 0.5f, 1, 0xFFFFFFFF}};

@@ -13,6 +13,11 @@ namespace vx {
 // calling through a null pointer.
 constexpr dx::HRESULT kNoDevice = dx::DDERR_INVALIDOBJECT;
 
+// The result of a call that was to hand out an object and handed out none:
+// the call's own failure, or, when it reported success all the same (a driver
+// or a layer in front of DirectX can answer so), DDERR_INVALIDOBJECT.
+inline dx::HRESULT NothingHandedOut(dx::HRESULT hr) { return hr < 0 ? hr : dx::DDERR_INVALIDOBJECT; }
+
 // Floats travel to and from DirectX as their 32-bit patterns, unchanged.
 // An argument's bits are read from where the caller put them, as an integer:
 // a copy the compiler sees as a float may go through the x87 registers, and

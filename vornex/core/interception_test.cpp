@@ -311,10 +311,10 @@ protected:
         if (type == D3DTSS_TEXCOORDINDEX && stage > lowest) d->SetTextureStageState(stage - 1, type, value + 1);
         return DeviceDouble::OwnTable().SetTextureStageState(d, stage, type, value);
     }
-    void HookAndAttach(DWORD lowestStage) {
+    void HookAndAttach(DWORD lowestStage, decltype(IDirect3DDevice7Vtbl::SetTextureStageState) hook = Hook) {
         lowest = lowestStage;
         ASSERT_EQ(RemoveSystemProperties(), 1);
-        dx->device->table().SetTextureStageState = Hook;
+        dx->device->table().SetTextureStageState = hook;
         ASSERT_EQ(Attach(), 0);
         dx->log.Clear();
     }
@@ -361,6 +361,42 @@ TEST_F(Reentry, EachCallReturnsToItsOwnCallerWithItsValueOnTheDevice) {
         EXPECT_EQ(moved, 0);
         EXPECT_EQ(StageCalls(), (std::vector<Args>{{2, D3DTSS_MAGFILTER, D3DTFN_POINT}}));
     }
+}
+
+// A layer that, whenever stage colour is switched, also switches the stage's
+// alpha off through the device's table. During the reset of RenderBlack it
+// enters the interceptor again from each of the reset's COLOROP calls; the
+// reset is no longer pending then, so each such call sets only its own state.
+// The layer stops re-entering three deep, so that a reset run again from
+// within would show as calls, not as a stack overflow.
+class ReentryOnColorOp : public Reentry {
+protected:
+    static HRESULT VX_STDCALL AlphaWithColor(IDirect3DDevice7* d, DWORD stage, DWORD type, DWORD value) {
+        if (type == D3DTSS_COLOROP && depth < 3) {
+            deepest = std::max(deepest, ++depth);
+            d->SetTextureStageState(stage, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
+            --depth;
+        }
+        return DeviceDouble::OwnTable().SetTextureStageState(d, stage, type, value);
+    }
+    static inline int depth = 0;
+    static inline int deepest = 0;
+};
+
+TEST_F(ReentryOnColorOp, TheResetRunsOnceWhenItsOwnCallsComeBackThroughTheTable) {
+    HookAndAttach(0, AlphaWithColor);
+    depth = deepest = 0;
+    RenderBlack();
+    EXPECT_EQ(device()->SetTextureStageState(4, D3DTSS_MAGFILTER, D3DTFN_POINT), D3D_OK);
+
+    std::vector<Args> expected = {{4, D3DTSS_MAGFILTER, D3DTFN_POINT}};
+    for (const Args& a : ResetCalls()) {
+        if (a[1] == D3DTSS_COLOROP) expected.push_back({a[0], D3DTSS_ALPHAOP, D3DTOP_DISABLE});
+        expected.push_back(a);
+    }
+    EXPECT_EQ(StageCalls(), expected);
+    EXPECT_EQ(deepest, 1);
+    EXPECT_EQ(state.interceptionGate, vx::kGateAttached);
 }
 
 // ---------------------------------------------------------------- what the interceptors keep in step

@@ -108,6 +108,11 @@ struct LibraryState {
     // (devices can have different tables), with the method it held before our
     // interceptor (see attach.cpp). Unused entries are null.
     StrandedSlot stranded[kSlotCount][kStrandedTables];
+    // 1 once the library has pinned itself in memory, which it does when the
+    // first slot is stranded: the other program's chain leads into our code
+    // for as long as its hook stays, and that may outlive a FreeLibrary of
+    // the library. It stays pinned until the process ends.
+    uint32_t pinned;
 
     // Render-state and transform locks.
     GateInput<uint32_t> lockZBuffer;

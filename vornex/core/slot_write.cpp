@@ -11,6 +11,16 @@ SlotWriteRefusal refusal = nullptr;
 
 void SetSlotWriteRefusal(SlotWriteRefusal r) { refusal = r; }
 
+bool PinLibrary() {
+#if defined(_WIN32)
+    HMODULE self = nullptr;
+    return GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
+                              reinterpret_cast<LPCWSTR>(&PinLibrary), &self) != FALSE;
+#else
+    return true;
+#endif
+}
+
 bool WriteSlot(void** slot, void* value) {
     if (refusal != nullptr && refusal(slot, value)) return false;
 #if defined(_WIN32)

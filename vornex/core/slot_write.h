@@ -1,7 +1,13 @@
-// Writing one method-table slot.
+// Writing one method-table slot, and keeping the code that slots lead to.
 #pragma once
 
 namespace vx {
+
+// Pins the module that holds the library's code in memory until the process
+// ends: FreeLibrary no longer unmaps it, so a slot that still leads into an
+// interceptor stays a valid call. True once pinned. (Natively, where there is
+// no module to unload, it has nothing to do and answers true.)
+bool PinLibrary();
 
 // Stores `value` in `*slot`. Method tables of real DirectX objects live in
 // read-only pages, so on Windows the page is made writable for the one write

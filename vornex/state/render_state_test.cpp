@@ -175,6 +175,8 @@ TEST_F(RenderStateCommands, AlphaTestRefIsClampedTo255ThenScaledBy255) {
     const std::vector<std::pair<float, DWORD>> cases = {
         {-3.0f, 0},   {-0.0f, 0}, {0.0f, 0},    {0.25f, 63},    {0.5f, 127},  {1.0f, 255},
         {2.0f, 510},  {1e-9f, 0}, {255.0f, 65025}, {1000.0f, 65025}, {inf, 65025}, {-inf, 0}, {nan, 0},
+        // Clamped from just above 255 too, not only from 256 on.
+        {255.5f, 65025}, {vx::BitsFloat(0x437F0001), 65025},
         // 256.99999982...: a product rounded to float precision would give 257.
         {vx::BitsFloat(0x3F810101), 256},
         // Below 1/255 the product truncates to 0, however small the value:

@@ -201,7 +201,7 @@ VX_EXPORT int32_t CreateVidmemTexture(uint32_t texture, uint32_t width, uint32_t
     desc.ddpfPixelFormat = oldDesc.ddpfPixelFormat;
     IDirectDrawSurface7* copy = nullptr;
     HRESULT hr = state.directDraw->CreateSurface(&desc, &copy, nullptr);
-    if (hr < 0) return hr;
+    if (hr < 0 || !copy) return vx::NothingHandedOut(hr);
 
     RECT picture = {0, 0, static_cast<LONG>(width), static_cast<LONG>(height)};
     if (copy->BltFast(0, 0, old, &picture, DDBLTFAST_WAIT) < 0) {
@@ -236,7 +236,7 @@ VX_EXPORT int32_t CreateBumpTarget(uint32_t texture) {
     format.dwBumpLuminanceBitMask = 0;
     IDirectDrawSurface7* bump = nullptr;
     HRESULT hr = state.directDraw->CreateSurface(&desc, &bump, nullptr);
-    if (hr < 0) return hr;
+    if (hr < 0 || !bump) return vx::NothingHandedOut(hr);
     Install(frameRecord, bump);
     old->Release();
     return kBumpDone;

@@ -54,14 +54,17 @@ VX_EXPORT int32_t CreateRenderTarget(uint32_t texture, uint32_t* record);
 // given size in its pixel format, holding a copy of the old picture's
 // rectangle 0, 0, width, height. 0 done; 4 the old surface's caps or format
 // cannot be read (or there is none); the failing CreateSurface result
-// (DDERR_INVALIDOBJECT while detached); 8 the copy failed; 9 as for
-// CreateRenderTarget.
+// (DDERR_INVALIDOBJECT while detached, and for a CreateSurface that reports
+// success without handing out a surface, the texture then as it was); 8 the
+// copy failed; 9 as for CreateRenderTarget.
 VX_EXPORT int32_t CreateVidmemTexture(uint32_t texture, uint32_t width, uint32_t height);
 
 // Replaces frame 0's surface with an empty 16-bit du/dv bump surface of the
 // same size. 1 done, and also when frame 0 has no record or no surface; the
-// failing CreateSurface result (DDERR_INVALIDOBJECT while detached). The
-// record's size and format fields are left as they were.
+// failing CreateSurface result (DDERR_INVALIDOBJECT while detached, and for a
+// CreateSurface that reports success without handing out a surface, the
+// texture then as it was). The record's size and format fields are left as
+// they were.
 VX_EXPORT int32_t CreateBumpTarget(uint32_t texture);
 
 // Makes frame 0's surface the device's render target: 0 when there is none

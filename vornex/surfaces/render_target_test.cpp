@@ -69,6 +69,12 @@ public:
         TargetTest::TearDown();
     }
 
+    // A layer in front of DirectDraw's CreateSurface that reports success and
+    // hands out no surface, from now on.
+    void CreationsHandOutNothing() {
+        dx->directDraw->table().CreateSurface = &vx::testing::NoSurfaceButSuccess;
+    }
+
     // Every word of frame 0's record but the two surface words and `except`
     // still holds kUntouched.
     void ExpectUntouchedBut(std::set<uint32_t> except) {
@@ -484,6 +490,8 @@ TEST_F(RenderTargets, EveryFailureOfCreateVidmemTextureLeavesWhatItShould) {
          4, 0},
         {"creation fails: its own result", [](RenderTargets& t) { t.FailCreation(1, DDERR_OUTOFVIDEOMEMORY); },
          DDERR_OUTOFVIDEOMEMORY, 1},
+        {"creation reports success without a surface", &RenderTargets::CreationsHandOutNothing, DDERR_INVALIDOBJECT,
+         0},
         {"9: releasing the old surface gives a negative count",
          [](RenderTargets& t) { t.old->table().Release = &NegativeRelease; }, 9, 1},
         {"9: the copy does not lock", &NewSurfacesDoNotLock, 9, 1},
@@ -549,6 +557,9 @@ TEST_F(RenderTargets, CreateBumpTargetResults) {
     }
     FailCreation(1, DDERR_OUTOFVIDEOMEMORY);
     EXPECT_EQ(CreateBumpTarget(handle()), DDERR_OUTOFVIDEOMEMORY);
+    ExpectUnchanged();
+    CreationsHandOutNothing();
+    EXPECT_EQ(CreateBumpTarget(handle()), DDERR_INVALIDOBJECT);
     ExpectUnchanged();
 }
 

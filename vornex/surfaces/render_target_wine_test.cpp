@@ -231,6 +231,29 @@ TEST_F(RenderTargets, ATextureReplacedTwiceLeaksNothing) {
     // leak check then finds every surface gone.
 }
 
+// A layer in front of CreateSurface reports success and hands out nothing:
+// both replacing commands fail, the texture keeps its surface and record, and
+// once the layer is gone a replacement works again.
+TEST_F(RenderTargets, ACreationThatHandsOutNoSurfaceLeavesTheTextureAsItWas) {
+    MakeTexture(host->Color(255, 200, 0));
+    auto vidmem = Bind(HOST_EXPORT(CreateVidmemTexture));
+    auto bump = Bind(HOST_EXPORT(CreateBumpTarget));
+    IDirectDrawSurface7* own = texture->frames.surface(0);
+    const ULONG refs = RefCount(own);
+    const uint32_t second = RecordWord(FrameOffset::kSecondSurface);
+    {
+        hostsim::ReplacedSlot noSurface(hostsim::MethodTable(host->directDraw) + hostsim::kCreateSurfaceSlot,
+                                        reinterpret_cast<void*>(&hostsim::NoSurfaceButSuccess));
+        EXPECT_EQ(vidmem(texture->handle(), 64, 64), static_cast<int32_t>(DDERR_INVALIDOBJECT));
+        EXPECT_EQ(bump(texture->handle()), static_cast<int32_t>(DDERR_INVALIDOBJECT));
+    }
+    EXPECT_EQ(texture->frames.surface(0), own);
+    EXPECT_EQ(RecordWord(FrameOffset::kSecondSurface), second);
+    EXPECT_EQ(RefCount(own), refs);
+    EXPECT_EQ(bump(texture->handle()), 1);
+    EXPECT_NE(texture->frames.surface(0), own);
+}
+
 TEST_F(RenderTargets, QueriesOnTheRealDevice) {
     EXPECT_EQ(Bind(HOST_EXPORT(SupportsRenderTexture))(), 1);
     const ULONG refs = RefCount(host->renderTarget);

@@ -19,6 +19,12 @@ inline dx::HRESULT VX_STDCALL NoAttachedSurfaceButSuccess(dx::IDirectDrawSurface
     return dx::DD_OK;
 }
 
+inline dx::HRESULT VX_STDCALL NoSurfaceButSuccess(dx::IDirectDraw7*, dx::DDSURFACEDESC2*, dx::IDirectDrawSurface7** out,
+                                                  dx::IUnknown*) {
+    *out = nullptr;
+    return dx::DD_OK;
+}
+
 // `replacement` in a method-table slot while the object lives, then what the
 // slot held before.
 template <class Method>

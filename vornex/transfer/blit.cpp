@@ -37,7 +37,7 @@ HRESULT BltFastOntoRenderTarget(DWORD x, DWORD y, IDirectDrawSurface7* source, R
     if (!device) return vx::kNoDevice;
     IDirectDrawSurface7* target = nullptr;
     HRESULT got = device->GetRenderTarget(&target);
-    if (!target) return got < 0 ? got : vx::kNoDevice;
+    if (!target) return vx::NothingHandedOut(got);
     HRESULT hr = target->BltFast(x, y, source, sourceRect, flags);
     target->Release();
     return hr;

@@ -159,7 +159,7 @@ VX_EXPORT int32_t ConvertToDXTC(uint32_t texture, int32_t compression) {
     vx::RecordedCreation creation;
     IDirectDrawSurface7* copy = nullptr;
     hr = directDraw->CreateSurface(&desc, &copy, nullptr);
-    if (hr < 0) return hr;
+    if (hr < 0 || !copy) return vx::NothingHandedOut(hr);
 
     if (mipmapped) {
         CopyLevels(source, copy, from.dwMipMapCount);

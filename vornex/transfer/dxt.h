@@ -29,9 +29,10 @@ VX_EXPORT int32_t SupportsDXT5();
 //   1      compression outside 1 to 5, handle 0, no frame 0 or a frame
 //          without a surface, a texture that is compressed already;
 //   < 0    the HRESULT of the failed platform call (DDERR_INVALIDOBJECT
-//          while detached); the texture is as it was, except after a failed
-//          Lock of the installed copy (the copy stays installed and the
-//          replaced surface is released);
+//          while detached, and for a CreateSurface that reports success
+//          without handing out a surface); the texture is as it was, except
+//          after a failed Lock of the installed copy (the copy stays
+//          installed and the replaced surface is released);
 //   >= 0   on success, what the final Release of the replaced surface
 //          returned: 0 when the record held its only reference, else the
 //          references other holders keep (so 1 does not tell success from a

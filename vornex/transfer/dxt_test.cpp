@@ -15,6 +15,7 @@
 #include "core/library_state.h"
 #include "testing/after_creation.h"
 #include "testing/attached_double.h"
+#include "testing/empty_handout.h"
 #include "testing/host_records.h"
 
 namespace {
@@ -367,6 +368,25 @@ TEST_F(Convert, AFailedStepReturnsItsResultAndLeavesTheTexture) {
         EXPECT_EQ(SurfaceCount(), before) << "nothing created";
         EXPECT_EQ(texture.Surface(0), source->iface());
         EXPECT_FALSE(source->dead());
+    }
+}
+
+// A layer in front of CreateSurface that reports success and hands out no
+// surface: a failed creation, whether the texture has one level or a chain.
+TEST_F(Convert, ACreationThatHandsOutNoSurfaceFailsAndLeavesTheTexture) {
+    dx->directDraw->table().CreateSurface = &vx::testing::NoSurfaceButSuccess;
+    for (int levels : {1, 3}) {
+        SCOPED_TRACE(std::to_string(levels) + " levels");
+        HostTexture own;
+        SurfaceDouble* source = Source(16, 16, format::R5G6B5(), levels, 0, &own);
+        const size_t before = SurfaceCount();
+        EXPECT_EQ(ConvertToDXTC(own.handle(), 1), DDERR_INVALIDOBJECT);
+        EXPECT_EQ(SurfaceCount(), before);
+        EXPECT_EQ(own.Surface(0), source->iface());
+        EXPECT_EQ(own.Word(0, records::kSecondSurface), records::kUntouched);
+        EXPECT_FALSE(source->dead());
+        EXPECT_EQ(dx->log.Count("BltFast"), 0);
+        own.Surface(0)->Release();
     }
 }
 

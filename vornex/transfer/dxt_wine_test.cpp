@@ -199,6 +199,28 @@ TEST_F(ConvertOnWine, EachCompressionOfSixteenAndThirtyTwoBitTexturesDecodesToTh
             }
 }
 
+// A layer in front of CreateSurface reports success and hands out nothing:
+// the conversion fails and the texture keeps its surface, one level or many.
+TEST_F(ConvertOnWine, ACreationThatHandsOutNoSurfaceLeavesTheTextureAsItWas) {
+    auto convert = Bind(HOST_EXPORT(ConvertToDXTC));
+    for (int levels : {1, 7}) {
+        SCOPED_TRACE(std::to_string(levels) + " levels");
+        hostsim::HostTexture texture;
+        IDirectDrawSurface7* source = MakeTexture(Rgb(16, 0xF800, 0x07E0, 0x001F), 64, levels, DDSCAPS_SYSTEMMEMORY);
+        texture.frames.AddFrame(source);
+        const ULONG refs = hostsim::RefCount(source);
+        const uint32_t second = hostsim::Word(*texture.frames.record(0), hostsim::FrameOffset::kSecondSurface);
+        {
+            hostsim::ReplacedSlot noSurface(hostsim::MethodTable(host->directDraw) + hostsim::kCreateSurfaceSlot,
+                                            reinterpret_cast<void*>(&hostsim::NoSurfaceButSuccess));
+            EXPECT_EQ(convert(texture.handle(), 1), static_cast<int32_t>(DDERR_INVALIDOBJECT));
+        }
+        EXPECT_EQ(texture.frames.surface(0), source);
+        EXPECT_EQ(hostsim::Word(*texture.frames.record(0), hostsim::FrameOffset::kSecondSurface), second);
+        EXPECT_EQ(hostsim::RefCount(source), refs);
+    }
+}
+
 TEST_F(ConvertOnWine, ASystemMemoryTextureWhoseRecordHoldsItsOnlyReference) {
     hostsim::HostTexture texture;
     IDirectDrawSurface7* source =
