@@ -13,7 +13,9 @@
 
 #include "core/attach.h"
 #include "core/device_control.h"
+#include "core/interceptors.h"
 #include "testing/attached_double.h"
+#include "testing/stage_hooks.h"
 #include "testing/stdcall_probe.h"
 
 namespace {
@@ -23,6 +25,7 @@ using vx::state;
 using vx::testing::AttachedDouble;
 using vx::testing::DeviceDouble;
 using vx::testing::DoubleTest;
+using vx::testing::Dx7Double;
 using vx::testing::SurfaceDouble;
 using vx::testing::Word;
 using Args = std::vector<uint32_t>;
@@ -311,10 +314,11 @@ protected:
         if (type == D3DTSS_TEXCOORDINDEX && stage > lowest) d->SetTextureStageState(stage - 1, type, value + 1);
         return DeviceDouble::OwnTable().SetTextureStageState(d, stage, type, value);
     }
-    void HookAndAttach(DWORD lowestStage) {
+    using Method = decltype(IDirect3DDevice7Vtbl::SetTextureStageState);
+    void HookAndAttach(DWORD lowestStage, Method hook = Hook) {
         lowest = lowestStage;
         ASSERT_EQ(RemoveSystemProperties(), 1);
-        dx->device->table().SetTextureStageState = Hook;
+        dx->device->table().SetTextureStageState = hook;
         ASSERT_EQ(Attach(), 0);
         dx->log.Clear();
     }
@@ -361,6 +365,57 @@ TEST_F(Reentry, EachCallReturnsToItsOwnCallerWithItsValueOnTheDevice) {
         EXPECT_EQ(moved, 0);
         EXPECT_EQ(StageCalls(), (std::vector<Args>{{2, D3DTSS_MAGFILTER, D3DTFN_POINT}}));
     }
+}
+
+// Hooks that enter the table again at exactly the stack pointer of the call
+// in progress (testing/stage_hooks.h): a tail call, and a call lending the
+// caller's arguments. Each splits D3DTSS_ADDRESS into its halves, on the
+// device called or on a second device whose table holds the same
+// interceptor, as all of Wine's devices share one table. Taken for a new
+// call, such an entry overwrote the outer call's return address, and the
+// outer call returned to address 0.
+TEST_F(Reentry, AHookEnteringAgainAtTheStackPointerOfTheCallInProgressReturnsToItsCaller) {
+    namespace hooks = vx::testing::stage_hooks;
+    Dx7Double second;
+    struct Case {
+        const char* name;
+        Method hook;
+        bool onSecond;
+        DWORD addressV;  // what D3DTSS_ADDRESSV holds afterwards
+    };
+    const Case cases[] = {
+        {"tail call", reinterpret_cast<Method>(&hooks::TailCalling), false, D3DTADDRESS_CLAMP},
+        {"tail call onto a second device", reinterpret_cast<Method>(&hooks::TailCalling), true, D3DTADDRESS_CLAMP},
+        {"lending", reinterpret_cast<Method>(&hooks::Lending), false, 0},
+        {"lending to a second device", reinterpret_cast<Method>(&hooks::Lending), true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        hooks::SetForward(reinterpret_cast<hooks::Method>(DeviceDouble::OwnTable().SetTextureStageState));
+        hooks::SetReentryDevice(c.onSecond ? second.device->iface() : nullptr);
+        HookAndAttach(8, c.hook);
+        second.device->table().SetTextureStageState =
+            reinterpret_cast<Method>(vx::InterceptorFor(vx::kSlotSetTextureStageState));
+        DeviceDouble& reached = c.onSecond ? *second.device : *dx->device;
+        reached.stageStates.clear();
+
+        int32_t moved = -1;
+        const void* slot = reinterpret_cast<const void*>(dx->device->table().SetTextureStageState);
+        EXPECT_EQ(vx::testing::CallStdcall(slot, {Word(device()), 2, D3DTSS_ADDRESS, D3DTADDRESS_CLAMP}, &moved),
+                  D3D_OK);
+        EXPECT_EQ(moved, 0) << "stack pointer off by " << moved << " bytes";
+        EXPECT_EQ(reached.StageState(2, D3DTSS_ADDRESSU), DWORD(D3DTADDRESS_CLAMP));
+        EXPECT_EQ(reached.StageState(2, D3DTSS_ADDRESSV), c.addressV);
+        EXPECT_EQ(state.interceptionGate, vx::kGateAttached);
+
+        // Unwound: a plain call afterwards reaches the device and returns.
+        EXPECT_EQ(vx::testing::CallStdcall(slot, {Word(device()), 3, D3DTSS_MAGFILTER, D3DTFN_POINT}, &moved), D3D_OK);
+        EXPECT_EQ(moved, 0);
+        EXPECT_EQ(dx->device->StageState(3, D3DTSS_MAGFILTER), DWORD(D3DTFN_POINT));
+        second.device->table().SetTextureStageState = DeviceDouble::OwnTable().SetTextureStageState;
+    }
+    hooks::SetReentryDevice(nullptr);
+    for (const std::string& leak : second.Leaks()) ADD_FAILURE() << leak;
 }
 
 // ---------------------------------------------------------------- what the interceptors keep in step

@@ -170,31 +170,31 @@ HRESULT VX_STDCALL SetStageStateWithFollowUps(IDirect3DDevice7* device, DWORD st
 // program's hook, or a DirectX layer that implements one stage call with
 // others through the same table, may enter this interceptor again before the
 // call returns, and such a call must not take stageReturn. A call made while
-// another is in progress runs deeper in the same stack, below the stack
+// another is in progress runs deeper in the same stack than the stack
 // pointer that the call in progress was entered with (stageEntry, kept by
-// every call of the fast way). So a call entered at or above stageEntry is
-// inside no other and goes on at once; only one entered below it looks at
+// every call of the fast way), or at exactly that stack pointer: a method
+// that enters the table in tail position (a jump, as GCC compiles `return
+// d->SetTextureStageState(...)`) or that lends its own caller's arguments as
+// this interceptor does. So a call entered above stageEntry is inside no
+// other and goes on at once; one entered at or below it looks at
 // stageReturn, and finding it taken goes the way of the calls with
 // follow-ups, which copies the arguments and keeps the return address on the
-// stack (so any depth works). The common call reads
-// nothing that the call before it wrote after the device's method returned:
-// such a read of a word stored that late cost about a nanosecond a call on
-// Wine's device in the interception benchmark, as much again as the whole
-// fast path.
+// stack (so any depth works).
 //
 // What it still assumes: one thread, whose calls that run during a call
 // (from the method it calls) are made on the same stack. The two words are
 // shared by every call, as the library's state is kept without
 // synchronisation at all; the interceptors run only on the host runtime's
 // rendering thread. A method that does not return (an exception unwinding
-// past the interceptor) leaves stageReturn taken: calls entered below it take
-// the copying way until a call entered above it clears the word again.
+// past the interceptor) leaves stageReturn taken: calls entered at or below
+// it take the copying way until a call entered above it clears the word
+// again.
 __attribute__((naked)) HRESULT VX_STDCALL SetTextureStageState(IDirect3DDevice7*, DWORD, DWORD, DWORD) {
     __asm__(VX_ASM_PIC_BASE
             "cmpb %[attached], " VX_GATE "\n\t"
             "jne vx_stage_state_with_follow_ups\n\t"
             "cmpl " VX_ASM_LABELLED("vx_stage_entry") ", %%esp\n\t"
-            "jb 2f\n"
+            "jbe 2f\n"
             "1:\n\t"
             "movl %%esp, " VX_ASM_LABELLED("vx_stage_entry") "\n\t"
             "popl " VX_ASM_LABELLED("vx_stage_return") "\n\t"
