@@ -222,7 +222,10 @@ TEST_F(Interception, BumpSetUpNeedsStage1AndTheSwitch) {
         bool on;
         size_t calls;
     };
-    for (Case c : {Case{0, true, 1}, Case{2, true, 1}, Case{1, false, 1}, Case{1, true, 10}}) {
+    // Stage numbers whose low byte is 1, or that are 1 less or more in their
+    // high bytes, are no stage 1.
+    for (Case c : {Case{0, true, 1}, Case{2, true, 1}, Case{7, true, 1}, Case{0x101, true, 1}, Case{0x80000001, true, 1},
+                   Case{0xFFFFFFFF, true, 1}, Case{1, false, 1}, Case{1, true, 10}}) {
         SCOPED_TRACE(testing::Message() << "stage " << c.stage << (c.on ? " on" : " off"));
         if (c.on) EnableRenderBumpTexture();
         else DisableRenderBumpTexture();
@@ -440,6 +443,10 @@ TEST_F(Interception, EachWayThroughTheInterceptorsReturnsToItsCallerWithTheStack
         {"render state, lockable, unlocked", [] {}, false, {dev, D3DRENDERSTATE_ZENABLE, 1}, E_FAIL, 1},
         {"render state, another one locked", [] { LockZBuffer(); }, false, {dev, D3DRENDERSTATE_ZFUNC, 1}, E_FAIL, 1},
         {"render state, state 200, lights locked", [] { LockLights(); }, false, {dev, 200, 1}, E_FAIL, 1},
+        {"render state, lighting, another one locked", [] { LockZBuffer(); }, false,
+         {dev, D3DRENDERSTATE_LIGHTING, 1}, E_FAIL, 1},
+        {"render state, past the lock table, another one locked", [] { LockZBuffer(); }, false,
+         {dev, 256 + D3DRENDERSTATE_ZENABLE, 1}, E_FAIL, 1},
         {"render state, locked", [] { LockBlend(); }, false, {dev, D3DRENDERSTATE_DESTBLEND, 1}, D3D_OK, 0},
         {"render state, lighting locked", [] { LockLights(); }, false, {dev, D3DRENDERSTATE_LIGHTING, 1}, D3D_OK, 0},
         {"stage state, nothing to follow", [] {}, true, {dev, 0, D3DTSS_COLOROP, D3DTOP_MODULATE}, D3D_OK, 1},
@@ -447,6 +454,8 @@ TEST_F(Interception, EachWayThroughTheInterceptorsReturnsToItsCallerWithTheStack
          {dev, 0, D3DTSS_COLOROP, D3DTOP_MODULATE}, D3D_OK, 1},
         {"stage state, bump set-up", [] { EnableRenderBumpTexture(); }, true, {dev, 1, D3DTSS_COLOROP, 4}, D3D_OK, 10},
         {"stage state, reset pending", [] { RenderBlack(); }, true, {dev, 3, D3DTSS_COLOROP, 4}, D3D_OK, 17},
+        {"stage state, bump set-up on and reset pending, stage 0", [] { EnableRenderBumpTexture(), RenderBlack(); },
+         true, {dev, 0, D3DTSS_COLOROP, 4}, D3D_OK, 17},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -503,48 +512,64 @@ TEST_F(Interception, FlagsSetWhileDetachedActFromTheAttachmentOn) {
 // unchanged.
 TEST_F(Interception, OnceTheResetHasRunTheGateSaysAttachedAndNothingPending) {
     RenderBlack();
-    ASSERT_EQ(state.interceptionGate, vx::kGateAttached | vx::kGateStageFollowUps);
+    ASSERT_EQ(state.interceptionGate, vx::kGateAttached | vx::kGateStageReset);
     device()->SetTextureStageState(4, D3DTSS_MAGFILTER, D3DTFN_LINEAR);
     ASSERT_EQ(state.renderBlackPending, 0u);
     EXPECT_EQ(state.interceptionGate, vx::kGateAttached);
 }
 
 // Every field the gate sums up, written the plain way, and the attached flag
-// written around it: the gate follows each write.
+// written around it: the gate word and its lock table follow each write.
 TEST(InterceptionGate, FollowsEveryWriteOfTheFieldsItSumsUp) {
     struct Case {
         const char* name;
         std::function<void(uint32_t)> write;
         uint32_t attached, detached;  // the gate with the field set
+        std::set<DWORD> shielded;     // the states its lock table shields then
     };
     const uint32_t kOnlyAttached = vx::kGateAttached;
     const uint32_t kLocked = vx::kGateAttached | vx::kGateLocksInForce;
-    const uint32_t kFollowUps = vx::kGateStageFollowUps;
+    const uint32_t kReset = vx::kGateStageReset;
+    const uint32_t kBump = vx::kGateStage1BumpSetUp;
     const Case cases[] = {
-        {"lockZBuffer", [](uint32_t v) { state.lockZBuffer = v; }, kLocked, 0},
-        {"lockZWrites", [](uint32_t v) { state.lockZWrites = v; }, kLocked, 0},
-        {"lockSrcBlend", [](uint32_t v) { state.lockSrcBlend = v; }, kLocked, 0},
-        {"lockDestBlend", [](uint32_t v) { state.lockDestBlend = v; }, kLocked, 0},
-        {"lockAlphaBlending", [](uint32_t v) { state.lockAlphaBlending = v; }, kLocked, 0},
-        {"lockLights", [](uint32_t v) { state.lockLights = v; }, kLocked, 0},
+        {"lockZBuffer", [](uint32_t v) { state.lockZBuffer = v; }, kLocked, 0, {D3DRENDERSTATE_ZENABLE}},
+        {"lockZWrites", [](uint32_t v) { state.lockZWrites = v; }, kLocked, 0, {D3DRENDERSTATE_ZWRITEENABLE}},
+        {"lockSrcBlend", [](uint32_t v) { state.lockSrcBlend = v; }, kLocked, 0, {D3DRENDERSTATE_SRCBLEND}},
+        {"lockDestBlend", [](uint32_t v) { state.lockDestBlend = v; }, kLocked, 0, {D3DRENDERSTATE_DESTBLEND}},
+        {"lockAlphaBlending", [](uint32_t v) { state.lockAlphaBlending = v; }, kLocked, 0,
+         {D3DRENDERSTATE_ALPHABLENDENABLE}},
+        {"lockLights", [](uint32_t v) { state.lockLights = v; }, kLocked, 0, {D3DRENDERSTATE_LIGHTING}},
         {"lockMultiplyTransform (not in the gate)", [](uint32_t v) { state.lockMultiplyTransform = v; },
-         kOnlyAttached, 0},
-        {"renderBlackPending", [](uint32_t v) { state.renderBlackPending = v; }, kOnlyAttached | kFollowUps,
-         kFollowUps},
+         kOnlyAttached, 0, {}},
+        {"renderBlackPending", [](uint32_t v) { state.renderBlackPending = v; }, kOnlyAttached | kReset, kReset, {}},
         {"renderBumpTexture", [](uint32_t v) { state.renderBumpTexture = static_cast<uint8_t>(v); },
-         kOnlyAttached | kFollowUps, kFollowUps},
+         kOnlyAttached | kBump, kBump, {}},
     };
+    // Every state the table holds, and numbers past it.
+    auto shields = [] {
+        std::set<DWORD> shielded;
+        for (DWORD s = 0; s < 1024; ++s)
+            if (state.interceptionGate.Shields(s)) shielded.insert(s);
+        for (DWORD s : {0x80000007u, 0xFFFFFF89u, 0xFFFFFFFFu})
+            if (state.interceptionGate.Shields(s)) shielded.insert(s);
+        return shielded;
+    };
+    const std::set<DWORD> none;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         vx::testing::ResetLibraryState();
         c.write(1);
         EXPECT_EQ(state.interceptionGate, c.detached) << "set while detached";
+        EXPECT_EQ(shields(), c.shielded) << "set while detached";
         state.attached = 1;
         EXPECT_EQ(state.interceptionGate, c.attached) << "attached with the field set";
+        EXPECT_EQ(shields(), c.shielded) << "attached with the field set";
         c.write(0);
         EXPECT_EQ(state.interceptionGate, kOnlyAttached) << "cleared while attached";
+        EXPECT_EQ(shields(), none) << "cleared while attached";
         c.write(1);
         EXPECT_EQ(state.interceptionGate, c.attached) << "set while attached";
+        EXPECT_EQ(shields(), c.shielded) << "set while attached";
         state.attached = 0;
         EXPECT_EQ(state.interceptionGate, c.detached) << "detached with the field set";
     }

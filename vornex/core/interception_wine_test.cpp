@@ -465,7 +465,13 @@ TEST_F(HookedBeforeVornex, StageCallsTakeTheFastWayExactlyWhileNothingIsToFollow
     EXPECT_EQ(plainCall(), fast) << "the reset has run: nothing is pending any more";
 
     Call(HOST_EXPORT(EnableRenderBumpTexture));
-    EXPECT_NE(plainCall(), fast) << "the bump set-up is on";
+    EXPECT_EQ(plainCall(), fast) << "the bump set-up is on: stage 3 has nothing to follow";
+    StageHook::callers.clear();
+    EXPECT_EQ(HostSetStageState(1, D3DTSS_MAGFILTER, D3DTFG_LINEAR), D3D_OK);
+    ASSERT_EQ(StageHook::callers.size(), 1u + 9u) << "the call and the bump set-up";
+    EXPECT_NE(StageHook::callers.front(), fast) << "stage 1 goes the way with follow-ups";
+    Call(HOST_EXPORT(RenderBlack));
+    EXPECT_NE(plainCall(), fast) << "the bump set-up on and a reset pending";
     Call(HOST_EXPORT(DisableRenderBumpTexture));
     EXPECT_EQ(plainCall(), fast);
 
