@@ -431,41 +431,49 @@ TEST_F(Interception, EachWayThroughTheInterceptorsReturnsToItsCallerWithTheStack
     struct Case {
         const char* name;
         std::function<void()> arm;
-        bool stage;  // SetTextureStageState, else SetRenderState
+        const char* method;
         Args args;
         HRESULT result;
         int calls;
     };
+    const char* kRender = "SetRenderState";
+    const char* kStage = "SetTextureStageState";
+    const char* kTransform = "MultiplyTransform";
+    D3DMATRIX m = vx::testing::Identity();
     // The device answers E_FAIL to every call: a result of 0 shows that the
     // interceptor answered itself.
     const Case cases[] = {
-        {"render state, no lock", [] {}, false, {dev, D3DRENDERSTATE_FOGENABLE, 1}, E_FAIL, 1},
-        {"render state, lockable, unlocked", [] {}, false, {dev, D3DRENDERSTATE_ZENABLE, 1}, E_FAIL, 1},
-        {"render state, another one locked", [] { LockZBuffer(); }, false, {dev, D3DRENDERSTATE_ZFUNC, 1}, E_FAIL, 1},
-        {"render state, state 200, lights locked", [] { LockLights(); }, false, {dev, 200, 1}, E_FAIL, 1},
-        {"render state, lighting, another one locked", [] { LockZBuffer(); }, false,
+        {"render state, no lock", [] {}, kRender, {dev, D3DRENDERSTATE_FOGENABLE, 1}, E_FAIL, 1},
+        {"render state, lockable, unlocked", [] {}, kRender, {dev, D3DRENDERSTATE_ZENABLE, 1}, E_FAIL, 1},
+        {"render state, another one locked", [] { LockZBuffer(); }, kRender, {dev, D3DRENDERSTATE_ZFUNC, 1}, E_FAIL, 1},
+        {"render state, state 200, lights locked", [] { LockLights(); }, kRender, {dev, 200, 1}, E_FAIL, 1},
+        {"render state, lighting, another one locked", [] { LockZBuffer(); }, kRender,
          {dev, D3DRENDERSTATE_LIGHTING, 1}, E_FAIL, 1},
-        {"render state, past the lock table, another one locked", [] { LockZBuffer(); }, false,
+        {"render state, past the lock table, another one locked", [] { LockZBuffer(); }, kRender,
          {dev, 256 + D3DRENDERSTATE_ZENABLE, 1}, E_FAIL, 1},
-        {"render state, locked", [] { LockBlend(); }, false, {dev, D3DRENDERSTATE_DESTBLEND, 1}, D3D_OK, 0},
-        {"render state, lighting locked", [] { LockLights(); }, false, {dev, D3DRENDERSTATE_LIGHTING, 1}, D3D_OK, 0},
-        {"stage state, nothing to follow", [] {}, true, {dev, 0, D3DTSS_COLOROP, D3DTOP_MODULATE}, D3D_OK, 1},
-        {"stage state, bump set-up on, stage 0", [] { EnableRenderBumpTexture(); }, true,
+        {"render state, locked", [] { LockBlend(); }, kRender, {dev, D3DRENDERSTATE_DESTBLEND, 1}, D3D_OK, 0},
+        {"render state, lighting locked", [] { LockLights(); }, kRender, {dev, D3DRENDERSTATE_LIGHTING, 1}, D3D_OK, 0},
+        {"stage state, nothing to follow", [] {}, kStage, {dev, 0, D3DTSS_COLOROP, D3DTOP_MODULATE}, D3D_OK, 1},
+        {"stage state, bump set-up on, stage 0", [] { EnableRenderBumpTexture(); }, kStage,
          {dev, 0, D3DTSS_COLOROP, D3DTOP_MODULATE}, D3D_OK, 1},
-        {"stage state, bump set-up", [] { EnableRenderBumpTexture(); }, true, {dev, 1, D3DTSS_COLOROP, 4}, D3D_OK, 10},
-        {"stage state, reset pending", [] { RenderBlack(); }, true, {dev, 3, D3DTSS_COLOROP, 4}, D3D_OK, 17},
+        {"stage state, bump set-up", [] { EnableRenderBumpTexture(); }, kStage, {dev, 1, D3DTSS_COLOROP, 4}, D3D_OK, 10},
+        {"stage state, reset pending", [] { RenderBlack(); }, kStage, {dev, 3, D3DTSS_COLOROP, 4}, D3D_OK, 17},
         {"stage state, bump set-up on and reset pending, stage 0", [] { EnableRenderBumpTexture(), RenderBlack(); },
-         true, {dev, 0, D3DTSS_COLOROP, 4}, D3D_OK, 17},
+         kStage, {dev, 0, D3DTSS_COLOROP, 4}, D3D_OK, 17},
+        {"transform, unlocked", [] {}, kTransform, {dev, D3DTRANSFORMSTATE_WORLD, Word(&m)}, E_FAIL, 1},
+        {"transform, locked", [] { LockMultiplyTransform(); }, kTransform, {dev, D3DTRANSFORMSTATE_WORLD, Word(&m)},
+         D3D_OK, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         c.arm();
         dx->log.Clear();
-        const char* method = c.stage ? "SetTextureStageState" : "SetRenderState";
+        const char* method = c.method;
         dx->device->FailAlways(method, E_FAIL);
         const IDirect3DDevice7Vtbl& table = dx->device->table();
-        const void* fn = c.stage ? reinterpret_cast<const void*>(table.SetTextureStageState)
-                                 : reinterpret_cast<const void*>(table.SetRenderState);
+        const void* fn = method == kStage  ? reinterpret_cast<const void*>(table.SetTextureStageState)
+                         : method == kRender ? reinterpret_cast<const void*>(table.SetRenderState)
+                                             : reinterpret_cast<const void*>(table.MultiplyTransform);
         int32_t moved = -1;
         EXPECT_EQ(static_cast<HRESULT>(vx::testing::CallStdcall(fn, c.args, &moved)), c.result);
         EXPECT_EQ(moved, 0) << "stack pointer off by " << moved << " bytes";
@@ -474,7 +482,7 @@ TEST_F(Interception, EachWayThroughTheInterceptorsReturnsToItsCallerWithTheStack
             EXPECT_EQ(dx->log.ArgsOf(method).front(), Args(c.args.begin() + 1, c.args.end()));
         }
         dx->device->Fail(method, D3D_OK, 0);
-        UnlockZBuffer(), UnlockBlend(), UnlockLights(), DisableRenderBumpTexture();
+        UnlockZBuffer(), UnlockBlend(), UnlockLights(), DisableRenderBumpTexture(), UnLockMultiplyTransform();
     }
 }
 
@@ -587,8 +595,12 @@ protected:
     static HRESULT VX_STDCALL ChainSetStageState(IDirect3DDevice7* d, DWORD st, DWORD t, DWORD v) {
         return nextStage(d, st, t, v);
     }
+    static HRESULT VX_STDCALL ChainMultiplyTransform(IDirect3DDevice7* d, DWORD t, D3DMATRIX* m) {
+        return nextTransform(d, t, m);
+    }
     static decltype(IDirect3DDevice7Vtbl::SetRenderState) next;
     static decltype(IDirect3DDevice7Vtbl::SetTextureStageState) nextStage;
+    static inline decltype(IDirect3DDevice7Vtbl::MultiplyTransform) nextTransform = nullptr;
 };
 decltype(IDirect3DDevice7Vtbl::SetRenderState) LeftBehind::next;
 decltype(IDirect3DDevice7Vtbl::SetTextureStageState) LeftBehind::nextStage;
@@ -599,11 +611,18 @@ TEST_F(LeftBehind, AnInterceptorReachedWhileDetachedOnlyForwards) {
     nextStage = table.SetTextureStageState;
     table.SetRenderState = ChainSetRenderState;
     table.SetTextureStageState = ChainSetStageState;
+    nextTransform = table.MultiplyTransform;
+    table.MultiplyTransform = ChainMultiplyTransform;
 
     LockZBuffer();
     RenderBlack();
     ASSERT_EQ(RemoveSystemProperties(), 1);
+    LockMultiplyTransform();
     dx->log.Clear();
+
+    D3DMATRIX m = vx::testing::Identity();
+    EXPECT_EQ(device()->MultiplyTransform(D3DTRANSFORMSTATE_WORLD, &m), D3D_OK);
+    EXPECT_EQ(DeviceCalls("MultiplyTransform"), 1) << "the transform lock must not act while detached";
 
     EXPECT_EQ(device()->SetRenderState(D3DRENDERSTATE_ZENABLE, 0), D3D_OK);
     EXPECT_EQ(DeviceCalls("SetRenderState"), 1) << "a lock must not act while detached";
@@ -615,7 +634,9 @@ TEST_F(LeftBehind, AnInterceptorReachedWhileDetachedOnlyForwards) {
     // The other program goes away: the device's own methods return.
     table.SetRenderState = DeviceDouble::OwnTable().SetRenderState;
     table.SetTextureStageState = DeviceDouble::OwnTable().SetTextureStageState;
+    table.MultiplyTransform = DeviceDouble::OwnTable().MultiplyTransform;
     UnlockZBuffer();
+    UnLockMultiplyTransform();
 }
 
 // ---------------------------------------------------------------- CreateSurface

@@ -56,9 +56,26 @@ HRESULT VX_STDCALL EndScene(IDirect3DDevice7* device) {
     return state.saved.EndScene(device);
 }
 
-HRESULT VX_STDCALL MultiplyTransform(IDirect3DDevice7* device, DWORD transform, D3DMATRIX* matrix) {
-    if (state.attached && state.lockMultiplyTransform) return D3D_OK;
-    return state.saved.MultiplyTransform(device, transform, matrix);
+
+// MultiplyTransform(device, transform, matrix): swallowed (D3D_OK) while
+// attached with the transform lock set, else a tail jump to the device's
+// method. In assembly for the same reason as the two below: compiled, the
+// tail jump came after the three arguments were read and stored back.
+__attribute__((naked)) HRESULT VX_STDCALL MultiplyTransform(IDirect3DDevice7*, DWORD, D3DMATRIX*) {
+    __asm__(VX_ASM_PIC_BASE
+            "cmpl $0, " VX_ASM_DATA(VX_STATE, "lock") "\n\t"
+            "jne 2f\n"
+            "1:\n\t"
+            "jmp *" VX_SAVED "\n"
+            "2:\n\t"
+            "cmpl $0, " VX_ASM_DATA(VX_STATE, "attached") "\n\t"
+            "je 1b\n\t"
+            "xorl %%eax, %%eax\n\t"
+            "ret $12\n\t"
+            :
+            : [lock] "i"(offsetof(LibraryState, lockMultiplyTransform)),
+              [attached] "i"(offsetof(LibraryState, attached)),
+              [saved] "i"(offsetof(LibraryState, saved.MultiplyTransform)));
 }
 
 // SetRenderState(device, state, value). With no lock in force (none set, or
