@@ -1,23 +1,25 @@
 #!/usr/bin/env bash
-# The interception benchmark: what the SetRenderState, SetTextureStageState
-# and DrawIndexedPrimitiveVB interceptors add to a call of the device's own
-# method, beside the floor (vornex/bench/floors.h: the least a forward of
-# each kind can be).
+# The interception benchmark: what the interceptors of the six device slots
+# add to a call of the device's own method on every way the runtime's frames
+# take through them (nothing in force, a state passing while a lock holds,
+# stage calls with the bump set-up on), beside the floor where there is one
+# (vornex/bench/floors.h: the least a forward of each kind can be).
 #  - natively, on the recording double: instructions per call counted by
 #    callgrind on an -O2 build without sanitizers (build/bench-interception-native),
 #    not position-independent, like the code of the Windows DLL (a PIC build
 #    adds a program-counter thunk to every function that reads the state);
 #  - under Wine, on the real device: time per call through the device's own
 #    method, the floor and the interceptor, interleaved round by round and
-#    timed with QueryPerformanceCounter (build/bench-interception-windows):
-#    median ratio with quartiles, and nanoseconds added per call;
+#    timed with QueryPerformanceCounter (build/bench-interception-windows), on
+#    the stripped vornex.dll as it ships: median ratio with quartiles, and
+#    nanoseconds added per call;
 #  - in the built vornex.dll: the instructions on each case's path through the
 #    interceptor, read from objdump's disassembly at the entry point that the
 #    Wine run found in the slot (and the floor's, in the benchmark program).
 # Prints the table of the "Interception cost" section of docs/testing.md, with the
 # machine's load.
 # Usage: tools/bench-interception.sh [calls] [rounds]   (default 100000 201;
-# the Wine batches are calls / 5 calls, draws calls / 50)
+# the Wine batches are calls / 5 calls, scenes calls / 25, draws calls / 50)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"

@@ -1,6 +1,8 @@
-// What each of the seven patched slots costs on Wine's real device, in time,
-// on every way through its interceptor that the runtime's frames take. Not a
-// test: tools/bench-interception.sh runs it.
+// What the six device slots that vornex patches cost on Wine's real device,
+// in time, on every way through their interceptors that the runtime's frames
+// take, and what whole frames cost. Not a test: tools/bench-interception.sh
+// runs it. (The seventh slot, DirectDraw's CreateSurface, makes surfaces and
+// is not on the per-draw path.)
 //
 // vornex.dll is attached to a host-simulator device. Each case's method is
 // then called in batches through three entry points, by the same loop
@@ -15,6 +17,11 @@
 // taken; printed are their medians over the rounds with the quartiles as
 // spread. The added nanoseconds do not depend on how fast the device's own
 // call is.
+//
+// Last, whole frames (a scene of eight triangles, each after four render
+// states, four stage states and a transform) drawn through the device's own
+// methods and through the patched slots, timed alike; then one frame of each
+// is drawn over a cleared target, and their pictures compared byte for byte.
 //
 // It also prints where each interceptor and floor starts (its offset in its
 // module), for the script to count their instructions in the binaries.
@@ -146,6 +153,55 @@ __attribute__((noinline)) void Draws(const void* entry, IDirect3DDevice7* device
     for (int i = 0; i < n; ++i) fn(device, D3DPT_TRIANGLELIST, vb, 0, 3, indices, 3, 0);
 }
 
+// The entry points a frame is drawn through: the device's own, or the
+// patched slots'.
+struct FrameEntries {
+    const void *begin, *end, *renderState, *stageState, *transform, *draw;
+};
+
+constexpr int kFrameDraws = 8;
+
+// Frames as the runtime draws them: a scene of kFrameDraws small triangles,
+// each after the render states, stage states and world transform it needs.
+__attribute__((noinline)) void Frames(const FrameEntries& e, IDirect3DDevice7* device, IDirect3DVertexBuffer7* vb,
+                                      WORD* indices, D3DMATRIX* world, int n) {
+    auto begin = reinterpret_cast<SceneFn>(e.begin);
+    auto end = reinterpret_cast<SceneFn>(e.end);
+    auto renderState = reinterpret_cast<SetRenderStateFn>(e.renderState);
+    auto stageState = reinterpret_cast<SetStageStateFn>(e.stageState);
+    auto transform = reinterpret_cast<MultiplyTransformFn>(e.transform);
+    auto draw = reinterpret_cast<DrawIndexedVBFn>(e.draw);
+    for (int f = 0; f < n; ++f) {
+        begin(device);
+        for (DWORD d = 0; d < kFrameDraws; ++d) {
+            renderState(device, D3DRENDERSTATE_ZENABLE, D3DZB_TRUE);
+            renderState(device, D3DRENDERSTATE_ALPHABLENDENABLE, d & 1);
+            renderState(device, D3DRENDERSTATE_LIGHTING, FALSE);
+            renderState(device, D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
+            stageState(device, 0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+            stageState(device, 0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+            stageState(device, 0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+            stageState(device, 1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+            transform(device, D3DTRANSFORMSTATE_WORLD, world);
+            draw(device, D3DPT_TRIANGLELIST, vb, 3 + 3 * d, 3, indices, 3, 0);
+        }
+        end(device);
+    }
+}
+
+// The render target's pixels, row by row.
+std::vector<uint8_t> Pixels(IDirectDrawSurface7* surface) {
+    DDSURFACEDESC2 desc{};
+    desc.dwSize = sizeof desc;
+    Check(surface->Lock(nullptr, &desc, DDLOCK_WAIT | DDLOCK_READONLY, nullptr), "render target Lock");
+    const size_t row = desc.dwWidth * desc.ddpfPixelFormat.dwRGBBitCount / 8;
+    std::vector<uint8_t> pixels(row * desc.dwHeight);
+    for (DWORD y = 0; y < desc.dwHeight; ++y)
+        std::memcpy(&pixels[y * row], static_cast<uint8_t*>(desc.lpSurface) + y * desc.lPitch, row);
+    Check(surface->Unlock(nullptr), "render target Unlock");
+    return pixels;
+}
+
 void PrintEntry(const char* name, const char* module, const void* entry) {
     auto base = reinterpret_cast<uintptr_t>(GetModuleHandleA(module));
     std::printf("entry %s %s 0x%lx\n", name, module ? module : "bench",
@@ -190,12 +246,23 @@ int main(int argc, char** argv) {
         std::map<int, const void*> own, intercepted;
         for (int slot : kSlots) own[slot] = TableSlot(device, slot);
 
-        D3DVERTEXBUFFERDESC vbDesc = {sizeof vbDesc, D3DVBCAPS_WRITEONLY, D3DFVF_XYZRHW | D3DFVF_DIFFUSE, 3};
+        // Three vertices of a zero-area triangle, then the frame's triangles
+        // (vertices 3 + 3 * d on).
+        std::vector<Vertex> frameVertices(3);
+        for (int d = 0; d < kFrameDraws; ++d) {
+            const float x = 16.0f + 28.0f * float(d), y = 16.0f + 24.0f * float(d % 3);
+            const DWORD color = 0xFF000000 | (0x1F * DWORD(d + 1)) << (8 * (d % 3));
+            frameVertices.push_back({x, y, 0.5f, 1, color});
+            frameVertices.push_back({x + 24, y + 4, 0.5f, 1, color});
+            frameVertices.push_back({x + 8, y + 20, 0.5f, 1, color});
+        }
+        D3DVERTEXBUFFERDESC vbDesc = {sizeof vbDesc, D3DVBCAPS_WRITEONLY, D3DFVF_XYZRHW | D3DFVF_DIFFUSE,
+                                      DWORD(frameVertices.size())};
         IDirect3DVertexBuffer7* vb = nullptr;
         Check(host.direct3D->CreateVertexBuffer(&vbDesc, &vb, 0), "CreateVertexBuffer");
         void* vertices = nullptr;
         Check(vb->Lock(DDLOCK_WAIT | DDLOCK_WRITEONLY, &vertices, nullptr), "vertex buffer Lock");
-        std::memset(vertices, 0, 3 * (4 * sizeof(float) + sizeof(DWORD)));
+        std::memcpy(vertices, frameVertices.data(), frameVertices.size() * sizeof(Vertex));
         Check(vb->Unlock(), "vertex buffer Unlock");
         WORD indices[3] = {0, 1, 2};
         D3DMATRIX identity{};
@@ -266,6 +333,35 @@ int main(int argc, char** argv) {
             Compare(c.name, c.batch, own[c.slot], floor == floors.end() ? nullptr : floor->second, intercepted[c.slot],
                     std::max(1, calls / c.callsDivisor), rounds);
             for (const Switch& on : c.inForce) library.Bind(on.off)();
+        }
+
+        // Whole frames, and the pictures they leave: the same through the
+        // patched slots as through the device's own methods.
+        if (std::strncmp("Frame", only, std::strlen(only)) == 0) {
+            const FrameEntries ownFrame = {own[5], own[6], own[20], own[37], own[14], own[32]};
+            const FrameEntries interceptedFrame = {intercepted[5],  intercepted[6],  intercepted[20],
+                                                   intercepted[37], intercepted[14], intercepted[32]};
+            WORD* frameIndices = indices;
+            auto frames = [&](const void* entry, int n) {
+                Frames(*static_cast<const FrameEntries*>(entry), device, vb, frameIndices, &identity, n);
+            };
+            Compare("Frame", frames, &ownFrame, nullptr, &interceptedFrame, std::max(1, calls / 200), rounds);
+            const DWORD background = host.Color(0x20, 0x30, 0x50);
+            auto picture = [&](const FrameEntries& entries) {
+                Check(device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, background, 1.0f, 0), "Clear");
+                Frames(entries, device, vb, frameIndices, &identity, 1);
+                return Pixels(host.renderTarget);
+            };
+            const std::vector<uint8_t> ownPicture = picture(ownFrame);
+            const std::vector<uint8_t> interceptedPicture = picture(interceptedFrame);
+            // Each triangle's centre holds its colour, not the background's.
+            int drawn = 0;
+            for (int d = 0; d < kFrameDraws; ++d) {
+                const Vertex& v = frameVertices[3 + 3 * d];
+                drawn += host.ReadPixel(host.renderTarget, DWORD(v.x + 10), DWORD(v.y + 8)) != host.Held(0x203050);
+            }
+            std::printf("frame pictures %s, %d of %d triangles drawn\n",
+                        ownPicture == interceptedPicture ? "identical" : "DIFFERENT", drawn, kFrameDraws);
         }
 
         vornex.RemoveSystemProperties();
