@@ -9,10 +9,11 @@ namespace {
 
 using namespace dx;
 
-// The SetRenderState and SetTextureStageState interceptors lie on the
-// runtime's per-draw path and are written in assembly below: compiled from
-// C++, a forwarding stdcall function copies its arguments to the stack again
-// before it jumps or calls. Both first test state.interceptionGate once.
+// The MultiplyTransform, SetRenderState and SetTextureStageState
+// interceptors lie on the runtime's per-draw path and are written in
+// assembly below: compiled from C++, a forwarding stdcall function that
+// tests something first copies its arguments to the stack again before it
+// jumps or calls. The last two test state.interceptionGate once.
 
 static_assert((kGateAttached | kGateStageReset | kGateStage1BumpSetUp) < 0x100 && kGateLocksInForce >= 0x100,
               "a stage call tests the gate's low byte alone");
