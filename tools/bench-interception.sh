@@ -1,28 +1,35 @@
 #!/usr/bin/env bash
-# The interception benchmark: what the SetRenderState, SetTextureStageState
-# and DrawIndexedPrimitiveVB interceptors add to a call of the device's own
-# method, beside the floor (vornex/bench/floors.h: the least a forward of
-# each kind can be).
+# The interception benchmark: what the interceptors of the six device slots
+# add to a call of the device's own method on every way the runtime's frames
+# take through them (nothing in force, a state passing while a lock holds,
+# stage calls with the bump set-up on), beside the floor where there is one
+# (vornex/bench/floors.h: the least a forward of each kind can be).
 #  - natively, on the recording double: instructions per call counted by
 #    callgrind on an -O2 build without sanitizers (build/bench-interception-native),
 #    not position-independent, like the code of the Windows DLL (a PIC build
 #    adds a program-counter thunk to every function that reads the state);
 #  - under Wine, on the real device: time per call through the device's own
 #    method, the floor and the interceptor, interleaved round by round and
-#    timed with QueryPerformanceCounter (build/bench-interception-windows):
-#    median ratio with quartiles, and nanoseconds added per call;
+#    timed with QueryPerformanceCounter (build/bench-interception-windows), on
+#    the stripped vornex.dll as it ships: median ratio with quartiles, and
+#    nanoseconds added per call;
 #  - in the built vornex.dll: the instructions on each case's path through the
 #    interceptor, read from objdump's disassembly at the entry point that the
 #    Wine run found in the slot (and the floor's, in the benchmark program).
 # Prints the table of the "Interception cost" section of docs/testing.md, with the
 # machine's load.
-# Usage: tools/bench-interception.sh [calls] [rounds]   (default 100000 201;
-# the Wine batches are calls / 5 calls, draws calls / 50)
+# With runs above 1 the Wine benchmark runs that many times, one after the
+# other; the table is the first run's, and the spread of each case's median
+# ratio and added nanoseconds over all runs is printed after it.
+# Usage: tools/bench-interception.sh [calls] [rounds] [runs]   (default 100000
+# 201 1; the Wine batches are calls / 5 calls, scenes calls / 25, draws
+# calls / 50, frames calls / 1000)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 calls=${1:-100000}
 rounds=${2:-201}
+runs=${3:-1}
 
 native=build/bench-interception-native
 windows=build/bench-interception-windows
@@ -79,9 +86,22 @@ gs_start_display
 trap 'rm -rf "$out"; gs_stop_display' EXIT
 tools/wine-run "$windows/bin/interception_wine_bench.exe" $((calls / 5)) "$rounds" >"$out/wine.txt"
 grep -v '^entry' "$out/wine.txt"
+cp "$out/wine.txt" "$out/runs.txt"
+for ((run = 2; run <= runs; run++)); do
+  tools/wine-run "$windows/bin/interception_wine_bench.exe" $((calls / 5)) "$rounds" >>"$out/runs.txt"
+done
 echo "(row: case, device ns, ratio median q1 q3, ns added; the same four for the floor)"
 
 echo "=== the table"
 python3 tools/interception-table.py "$out/native.txt" "$out/wine.txt" "$windows/bin/vornex.dll" \
   "$windows/bin/interception_wine_bench.exe"
+if ((runs > 1)); then
+  echo "=== spread over $runs runs: median ratio, and ns added, lowest to highest"
+  awk '$1 == "row" {
+         if (!($2 in low)) { order[++n] = $2; low[$2] = high[$2] = $4; lowAdded[$2] = highAdded[$2] = $7 }
+         if ($4 < low[$2]) low[$2] = $4; if ($4 > high[$2]) high[$2] = $4
+         if ($7 < lowAdded[$2]) lowAdded[$2] = $7; if ($7 > highAdded[$2]) highAdded[$2] = $7 }
+       END { for (i = 1; i <= n; i++) { c = order[i]
+               printf "%-48s %s-%s  %s..%s ns\n", c, low[c], high[c], lowAdded[c], highAdded[c] } }' "$out/runs.txt"
+fi
 echo "load after: $(uptime)"

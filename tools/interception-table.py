@@ -21,18 +21,38 @@ OBJDUMP = "i686-w64-mingw32-objdump"
 # case: (interceptor, floor or None, branches taken on the way: "t" takes
 # the next conditional branch, "n" or nothing leaves it)
 CASES = {
+    "BeginScene": ("BeginScene", None, ""),
+    "EndScene": ("EndScene", None, ""),
+    "DrawIndexedPrimitiveVB": ("DrawIndexedPrimitiveVB", None, ""),
+    "MultiplyTransform": ("MultiplyTransform", None, ""),
     "SetRenderState": ("SetRenderState", "FloorSetRenderState", ""),
     "SetRenderState(ZENABLE)": ("SetRenderState", "FloorSetRenderState", ""),
-    "SetRenderState(ZBuffer-locked)": ("SetRenderState", "FloorSetRenderState", "t"),
-    "SetTextureStageState": ("SetTextureStageState", "FloorSetTextureStageState", ""),
-    "DrawIndexedPrimitiveVB": ("DrawIndexedPrimitiveVB", None, ""),
+    "SetRenderState(ZBuffer-locked)": ("SetRenderState", "FloorSetRenderState", "tnn"),
+    "SetRenderState(Lights-locked)": ("SetRenderState", "FloorSetRenderState", "tnn"),
+    "SetRenderState(LIGHTING,ZBuffer-locked)": ("SetRenderState", "FloorSetRenderState", "tnn"),
+    "SetRenderState(LIGHTING,ZWrites-locked)": ("SetRenderState", "FloorSetRenderState", "tnn"),
+    "SetRenderState(LIGHTING,Blend-locked)": ("SetRenderState", "FloorSetRenderState", "tnn"),
+    "SetRenderState(LIGHTING,AlphaBlending-locked)": ("SetRenderState", "FloorSetRenderState", "tnn"),
+    "SetTextureStageState": ("SetTextureStageState", "FloorSetTextureStageState", "nn"),
+    "SetTextureStageState(stage0,bump-on)": ("SetTextureStageState", "FloorSetTextureStageState", "ntnt"),
+    "SetTextureStageState(stage2,bump-on)": ("SetTextureStageState", "FloorSetTextureStageState", "ntnt"),
 }
 LABELS = {
-    "SetRenderState": "`SetRenderState`, a state no lock shields",
-    "SetRenderState(ZENABLE)": "`SetRenderState`, a lockable state, unlocked",
-    "SetRenderState(ZBuffer-locked)": "`SetRenderState`, another state while `LockZBuffer` holds",
-    "SetTextureStageState": "`SetTextureStageState`, bump set-up off, no reset pending",
+    "BeginScene": "`BeginScene`",
+    "EndScene": "`EndScene`",
     "DrawIndexedPrimitiveVB": "`DrawIndexedPrimitiveVB`",
+    "MultiplyTransform": "`MultiplyTransform`, unlocked",
+    "SetRenderState": "`SetRenderState`, a state no lock shields, no lock set",
+    "SetRenderState(ZENABLE)": "`SetRenderState`, a lockable state, no lock set",
+    "SetRenderState(ZBuffer-locked)": "`SetRenderState`, another state while `LockZBuffer` holds",
+    "SetRenderState(Lights-locked)": "`SetRenderState`, another state while `LockLights` holds",
+    "SetRenderState(LIGHTING,ZBuffer-locked)": "`SetRenderState(LIGHTING)` while `LockZBuffer` holds",
+    "SetRenderState(LIGHTING,ZWrites-locked)": "`SetRenderState(LIGHTING)` while `LockZWrites` holds",
+    "SetRenderState(LIGHTING,Blend-locked)": "`SetRenderState(LIGHTING)` while `LockBlend` holds",
+    "SetRenderState(LIGHTING,AlphaBlending-locked)": "`SetRenderState(LIGHTING)` while `LockAlphaBlending` holds",
+    "SetTextureStageState": "`SetTextureStageState`, bump set-up off, no reset pending",
+    "SetTextureStageState(stage0,bump-on)": "`SetTextureStageState` on stage 0, bump set-up on",
+    "SetTextureStageState(stage2,bump-on)": "`SetTextureStageState` on stage 2, bump set-up on",
 }
 
 
@@ -87,7 +107,7 @@ def main():
     for line in open(native_file):
         name, *figures = line.strip().split("|")
         native[name] = [float(f) for f in figures]
-    entries, rows, note = {}, {}, ""
+    entries, rows, note, pictures = {}, {}, "", ""
     for line in open(wine_file):
         words = line.split()
         if not words:
@@ -96,37 +116,39 @@ def main():
             entries[words[1]] = (dll if words[2] == "vornex.dll" else bench, int(words[3], 16))
         elif words[0] == "row":
             rows[words[1]] = words[2:]
+        elif words[0] == "frame":
+            pictures = line.strip()
         elif words[0] == "calls":
             note = f"{words[1]} calls per batch, {words[3]} interleaved rounds"
     paths = {}
-    print("| call | instructions in vornex.dll (floor) | callgrind, native (floor) "
+    print("| call | instructions in vornex.dll (floor) | callgrind, native (floor) | device's call, ns "
           "| Wine: ratio to the device's call, median (quartiles) | floor ratio | ns added per call (floor) |")
-    print("| --- | --- | --- | --- | --- | --- |")
+    print("| --- | --- | --- | --- | --- | --- | --- |")
     for case, (interceptor, floor, taken) in CASES.items():
         if case not in rows:
             continue
         path = walk(*entries[interceptor], taken)
-        paths[f"{interceptor} ({LABELS[case]})"] = path
+        paths.setdefault((interceptor, tuple(path)), []).append(LABELS[case])
         floor_path = walk(*entries[floor], "") if floor else None
         if floor:
-            paths[f"{floor}"] = floor_path
+            paths.setdefault((floor, tuple(floor_path)), [])
         own, ratio, q1, q3, added, f_ratio, f_q1, f_q3, f_added = rows[case]
-        counts = native.get(case, [0, 0, 0, 0, 0])
+        counts = native.get(case)
         dll_count = f"{len(path)}" + (f" ({len(floor_path)})" if floor else "")
-        cg = f"{counts[3]:.0f}" + (f" ({counts[4]:.0f})" if floor else "")
+        cg = "—" if counts is None else f"{counts[3]:.0f}" + (f" ({counts[4]:.0f})" if floor else "")
         floor_cell = f"{f_ratio} ({f_q1}–{f_q3})" if floor else "—"
         added_cell = f"{added}" + (f" ({f_added})" if floor else "")
-        print(f"| {LABELS[case]} | {dll_count} | {cg} | {ratio} ({q1}–{q3}) | {floor_cell} | {added_cell} |")
+        print(f"| {LABELS[case]} | {dll_count} | {cg} | {own} | {ratio} ({q1}–{q3}) | {floor_cell} | {added_cell} |")
+    if "Frame" in rows:
+        own, ratio, q1, q3, added = rows["Frame"][:5]
+        print(f"| a frame: 8 triangles, each after 4 render states, 4 stage states and a transform | — | — | {own} "
+              f"| {ratio} ({q1}–{q3}) | — | {added} |")
     print()
-    device = rows.get("SetRenderState", ["?"])[0]
-    print(f"({note}; the device's own SetRenderState took {device} ns a call. Callgrind charges what "
-          "SetTextureStageState and its floor run after the device's call (push, movl, xor and ret; the floor's "
-          "push, xor and ret) to the caller: "
-          "it takes the return address popped before the call for a return.)")
+    print(f"({note}; {pictures}. Callgrind charges what SetTextureStageState and its floor run from the pop "
+          "of the return address on to the caller: it takes that pop for a return.)")
     print()
-    for name, path in paths.items():
-        if name in paths and path is not None:
-            print(f"{name}: " + "; ".join(path))
+    for (name, path), labels in paths.items():
+        print(f"{name}" + (f" ({'; '.join(labels)})" if labels else "") + ": " + "; ".join(path))
 
 
 if __name__ == "__main__":

@@ -3,8 +3,8 @@
 // under callgrind, which counts every instruction between a zeroing and a
 // dump of its counters.
 //
-// For each of SetRenderState, SetTextureStageState and DrawIndexedPrimitiveVB
-// the same loop of calls through the device's method table runs detached,
+// For SetRenderState, SetTextureStageState, DrawIndexedPrimitiveVB and
+// MultiplyTransform the same loop of calls through the device's method table runs detached,
 // when the table holds the device's own method (the original call); detached
 // with the slot holding the floor, the least a forward can be (floors.h);
 // and attached, when it holds the interceptor. The dumps are named
@@ -36,8 +36,12 @@ __attribute__((noinline)) void SetRenderStates(IDirect3DDevice7* device, DWORD r
     for (int i = 0; i < calls; ++i) device->SetRenderState(renderState, i & 1);
 }
 
-__attribute__((noinline)) void SetStageStates(IDirect3DDevice7* device, int calls) {
-    for (int i = 0; i < calls; ++i) device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE + (i & 1));
+__attribute__((noinline)) void SetStageStates(IDirect3DDevice7* device, DWORD stage, int calls) {
+    for (int i = 0; i < calls; ++i) device->SetTextureStageState(stage, D3DTSS_COLOROP, D3DTOP_MODULATE + (i & 1));
+}
+
+__attribute__((noinline)) void MultiplyTransforms(IDirect3DDevice7* device, D3DMATRIX* matrix, int calls) {
+    for (int i = 0; i < calls; ++i) device->MultiplyTransform(D3DTRANSFORMSTATE_WORLD, matrix);
 }
 
 struct Draw {
@@ -77,6 +81,7 @@ int main(int argc, char** argv) {
     if (dx.direct3D->iface()->CreateVertexBuffer(&vbDesc, &vb, 0) < 0) return 1;
     WORD indices[3] = {0, 1, 2};
     Draw draw{vb, indices};
+    D3DMATRIX identity = vx::testing::Identity();
 
     IDirect3DDevice7Vtbl& table = dx.device->table();
     const IDirect3DDevice7Vtbl own = table;
@@ -95,14 +100,22 @@ int main(int argc, char** argv) {
         }
         Measure(dx, "SetRenderState" + how, [&] { SetRenderStates(device, D3DRENDERSTATE_FOGENABLE, calls); });
         Measure(dx, "SetRenderState(ZENABLE)" + how, [&] { SetRenderStates(device, D3DRENDERSTATE_ZENABLE, calls); });
-        // A game that keeps one state locked: every other state is looked up.
+        // A game that keeps one state locked: every other state is looked up,
+        // LIGHTING (the lockable state above the others) as well.
         LockZBuffer();
         Measure(dx, "SetRenderState(ZBuffer-locked)" + how,
                 [&] { SetRenderStates(device, D3DRENDERSTATE_FOGENABLE, calls); });
+        Measure(dx, "SetRenderState(LIGHTING,ZBuffer-locked)" + how,
+                [&] { SetRenderStates(device, D3DRENDERSTATE_LIGHTING, calls); });
         UnlockZBuffer();
-        Measure(dx, "SetTextureStageState" + how, [&] { SetStageStates(device, calls); });
-        if (how != " floor")
+        Measure(dx, "SetTextureStageState" + how, [&] { SetStageStates(device, 0, calls); });
+        EnableRenderBumpTexture();
+        Measure(dx, "SetTextureStageState(stage0,bump-on)" + how, [&] { SetStageStates(device, 0, calls); });
+        DisableRenderBumpTexture();
+        if (how != " floor") {
             Measure(dx, "DrawIndexedPrimitiveVB" + how, [&] { DrawPrimitives(device, draw, calls); });
+            Measure(dx, "MultiplyTransform" + how, [&] { MultiplyTransforms(device, &identity, calls); });
+        }
     }
     RemoveSystemProperties();
     vb->Release();

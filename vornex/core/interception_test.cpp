@@ -13,7 +13,9 @@
 
 #include "core/attach.h"
 #include "core/device_control.h"
+#include "core/interceptors.h"
 #include "testing/attached_double.h"
+#include "testing/stage_hooks.h"
 #include "testing/stdcall_probe.h"
 
 namespace {
@@ -23,6 +25,7 @@ using vx::state;
 using vx::testing::AttachedDouble;
 using vx::testing::DeviceDouble;
 using vx::testing::DoubleTest;
+using vx::testing::Dx7Double;
 using vx::testing::SurfaceDouble;
 using vx::testing::Word;
 using Args = std::vector<uint32_t>;
@@ -219,7 +222,10 @@ TEST_F(Interception, BumpSetUpNeedsStage1AndTheSwitch) {
         bool on;
         size_t calls;
     };
-    for (Case c : {Case{0, true, 1}, Case{2, true, 1}, Case{1, false, 1}, Case{1, true, 10}}) {
+    // Stage numbers whose low byte is 1, or that are 1 less or more in their
+    // high bytes, are no stage 1.
+    for (Case c : {Case{0, true, 1}, Case{2, true, 1}, Case{7, true, 1}, Case{0x101, true, 1}, Case{0x80000001, true, 1},
+                   Case{0xFFFFFFFF, true, 1}, Case{1, false, 1}, Case{1, true, 10}}) {
         SCOPED_TRACE(testing::Message() << "stage " << c.stage << (c.on ? " on" : " off"));
         if (c.on) EnableRenderBumpTexture();
         else DisableRenderBumpTexture();
@@ -311,7 +317,8 @@ protected:
         if (type == D3DTSS_TEXCOORDINDEX && stage > lowest) d->SetTextureStageState(stage - 1, type, value + 1);
         return DeviceDouble::OwnTable().SetTextureStageState(d, stage, type, value);
     }
-    void HookAndAttach(DWORD lowestStage, decltype(IDirect3DDevice7Vtbl::SetTextureStageState) hook = Hook) {
+    using Method = decltype(IDirect3DDevice7Vtbl::SetTextureStageState);
+    void HookAndAttach(DWORD lowestStage, Method hook = Hook) {
         lowest = lowestStage;
         ASSERT_EQ(RemoveSystemProperties(), 1);
         dx->device->table().SetTextureStageState = hook;
@@ -399,6 +406,57 @@ TEST_F(ReentryOnColorOp, TheResetRunsOnceWhenItsOwnCallsComeBackThroughTheTable)
     EXPECT_EQ(state.interceptionGate, vx::kGateAttached);
 }
 
+// Hooks that enter the table again at exactly the stack pointer of the call
+// in progress (testing/stage_hooks.h): a tail call, and a call lending the
+// caller's arguments. Each splits D3DTSS_ADDRESS into its halves, on the
+// device called or on a second device whose table holds the same
+// interceptor, as all of Wine's devices share one table. Taken for a new
+// call, such an entry overwrote the outer call's return address, and the
+// outer call returned to address 0.
+TEST_F(Reentry, AHookEnteringAgainAtTheStackPointerOfTheCallInProgressReturnsToItsCaller) {
+    namespace hooks = vx::testing::stage_hooks;
+    Dx7Double second;
+    struct Case {
+        const char* name;
+        Method hook;
+        bool onSecond;
+        DWORD addressV;  // what D3DTSS_ADDRESSV holds afterwards
+    };
+    const Case cases[] = {
+        {"tail call", reinterpret_cast<Method>(&hooks::TailCalling), false, D3DTADDRESS_CLAMP},
+        {"tail call onto a second device", reinterpret_cast<Method>(&hooks::TailCalling), true, D3DTADDRESS_CLAMP},
+        {"lending", reinterpret_cast<Method>(&hooks::Lending), false, 0},
+        {"lending to a second device", reinterpret_cast<Method>(&hooks::Lending), true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        hooks::SetForward(reinterpret_cast<hooks::Method>(DeviceDouble::OwnTable().SetTextureStageState));
+        hooks::SetReentryDevice(c.onSecond ? second.device->iface() : nullptr);
+        HookAndAttach(8, c.hook);
+        second.device->table().SetTextureStageState =
+            reinterpret_cast<Method>(vx::InterceptorFor(vx::kSlotSetTextureStageState));
+        DeviceDouble& reached = c.onSecond ? *second.device : *dx->device;
+        reached.stageStates.clear();
+
+        int32_t moved = -1;
+        const void* slot = reinterpret_cast<const void*>(dx->device->table().SetTextureStageState);
+        EXPECT_EQ(vx::testing::CallStdcall(slot, {Word(device()), 2, D3DTSS_ADDRESS, D3DTADDRESS_CLAMP}, &moved),
+                  D3D_OK);
+        EXPECT_EQ(moved, 0) << "stack pointer off by " << moved << " bytes";
+        EXPECT_EQ(reached.StageState(2, D3DTSS_ADDRESSU), DWORD(D3DTADDRESS_CLAMP));
+        EXPECT_EQ(reached.StageState(2, D3DTSS_ADDRESSV), c.addressV);
+        EXPECT_EQ(state.interceptionGate, vx::kGateAttached);
+
+        // Unwound: a plain call afterwards reaches the device and returns.
+        EXPECT_EQ(vx::testing::CallStdcall(slot, {Word(device()), 3, D3DTSS_MAGFILTER, D3DTFN_POINT}, &moved), D3D_OK);
+        EXPECT_EQ(moved, 0);
+        EXPECT_EQ(dx->device->StageState(3, D3DTSS_MAGFILTER), DWORD(D3DTFN_POINT));
+        second.device->table().SetTextureStageState = DeviceDouble::OwnTable().SetTextureStageState;
+    }
+    hooks::SetReentryDevice(nullptr);
+    for (const std::string& leak : second.Leaks()) ADD_FAILURE() << leak;
+}
+
 // ---------------------------------------------------------------- what the interceptors keep in step
 
 // Each way out of the two interceptors, called as the runtime calls them:
@@ -409,35 +467,49 @@ TEST_F(Interception, EachWayThroughTheInterceptorsReturnsToItsCallerWithTheStack
     struct Case {
         const char* name;
         std::function<void()> arm;
-        bool stage;  // SetTextureStageState, else SetRenderState
+        const char* method;
         Args args;
         HRESULT result;
         int calls;
     };
+    const char* kRender = "SetRenderState";
+    const char* kStage = "SetTextureStageState";
+    const char* kTransform = "MultiplyTransform";
+    D3DMATRIX m = vx::testing::Identity();
     // The device answers E_FAIL to every call: a result of 0 shows that the
     // interceptor answered itself.
     const Case cases[] = {
-        {"render state, no lock", [] {}, false, {dev, D3DRENDERSTATE_FOGENABLE, 1}, E_FAIL, 1},
-        {"render state, lockable, unlocked", [] {}, false, {dev, D3DRENDERSTATE_ZENABLE, 1}, E_FAIL, 1},
-        {"render state, another one locked", [] { LockZBuffer(); }, false, {dev, D3DRENDERSTATE_ZFUNC, 1}, E_FAIL, 1},
-        {"render state, state 200, lights locked", [] { LockLights(); }, false, {dev, 200, 1}, E_FAIL, 1},
-        {"render state, locked", [] { LockBlend(); }, false, {dev, D3DRENDERSTATE_DESTBLEND, 1}, D3D_OK, 0},
-        {"render state, lighting locked", [] { LockLights(); }, false, {dev, D3DRENDERSTATE_LIGHTING, 1}, D3D_OK, 0},
-        {"stage state, nothing to follow", [] {}, true, {dev, 0, D3DTSS_COLOROP, D3DTOP_MODULATE}, D3D_OK, 1},
-        {"stage state, bump set-up on, stage 0", [] { EnableRenderBumpTexture(); }, true,
+        {"render state, no lock", [] {}, kRender, {dev, D3DRENDERSTATE_FOGENABLE, 1}, E_FAIL, 1},
+        {"render state, lockable, unlocked", [] {}, kRender, {dev, D3DRENDERSTATE_ZENABLE, 1}, E_FAIL, 1},
+        {"render state, another one locked", [] { LockZBuffer(); }, kRender, {dev, D3DRENDERSTATE_ZFUNC, 1}, E_FAIL, 1},
+        {"render state, state 200, lights locked", [] { LockLights(); }, kRender, {dev, 200, 1}, E_FAIL, 1},
+        {"render state, lighting, another one locked", [] { LockZBuffer(); }, kRender,
+         {dev, D3DRENDERSTATE_LIGHTING, 1}, E_FAIL, 1},
+        {"render state, past the lock table, another one locked", [] { LockZBuffer(); }, kRender,
+         {dev, 256 + D3DRENDERSTATE_ZENABLE, 1}, E_FAIL, 1},
+        {"render state, locked", [] { LockBlend(); }, kRender, {dev, D3DRENDERSTATE_DESTBLEND, 1}, D3D_OK, 0},
+        {"render state, lighting locked", [] { LockLights(); }, kRender, {dev, D3DRENDERSTATE_LIGHTING, 1}, D3D_OK, 0},
+        {"stage state, nothing to follow", [] {}, kStage, {dev, 0, D3DTSS_COLOROP, D3DTOP_MODULATE}, D3D_OK, 1},
+        {"stage state, bump set-up on, stage 0", [] { EnableRenderBumpTexture(); }, kStage,
          {dev, 0, D3DTSS_COLOROP, D3DTOP_MODULATE}, D3D_OK, 1},
-        {"stage state, bump set-up", [] { EnableRenderBumpTexture(); }, true, {dev, 1, D3DTSS_COLOROP, 4}, D3D_OK, 10},
-        {"stage state, reset pending", [] { RenderBlack(); }, true, {dev, 3, D3DTSS_COLOROP, 4}, D3D_OK, 17},
+        {"stage state, bump set-up", [] { EnableRenderBumpTexture(); }, kStage, {dev, 1, D3DTSS_COLOROP, 4}, D3D_OK, 10},
+        {"stage state, reset pending", [] { RenderBlack(); }, kStage, {dev, 3, D3DTSS_COLOROP, 4}, D3D_OK, 17},
+        {"stage state, bump set-up on and reset pending, stage 0", [] { EnableRenderBumpTexture(), RenderBlack(); },
+         kStage, {dev, 0, D3DTSS_COLOROP, 4}, D3D_OK, 17},
+        {"transform, unlocked", [] {}, kTransform, {dev, D3DTRANSFORMSTATE_WORLD, Word(&m)}, E_FAIL, 1},
+        {"transform, locked", [] { LockMultiplyTransform(); }, kTransform, {dev, D3DTRANSFORMSTATE_WORLD, Word(&m)},
+         D3D_OK, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         c.arm();
         dx->log.Clear();
-        const char* method = c.stage ? "SetTextureStageState" : "SetRenderState";
+        const char* method = c.method;
         dx->device->FailAlways(method, E_FAIL);
         const IDirect3DDevice7Vtbl& table = dx->device->table();
-        const void* fn = c.stage ? reinterpret_cast<const void*>(table.SetTextureStageState)
-                                 : reinterpret_cast<const void*>(table.SetRenderState);
+        const void* fn = method == kStage  ? reinterpret_cast<const void*>(table.SetTextureStageState)
+                         : method == kRender ? reinterpret_cast<const void*>(table.SetRenderState)
+                                             : reinterpret_cast<const void*>(table.MultiplyTransform);
         int32_t moved = -1;
         EXPECT_EQ(static_cast<HRESULT>(vx::testing::CallStdcall(fn, c.args, &moved)), c.result);
         EXPECT_EQ(moved, 0) << "stack pointer off by " << moved << " bytes";
@@ -446,7 +518,7 @@ TEST_F(Interception, EachWayThroughTheInterceptorsReturnsToItsCallerWithTheStack
             EXPECT_EQ(dx->log.ArgsOf(method).front(), Args(c.args.begin() + 1, c.args.end()));
         }
         dx->device->Fail(method, D3D_OK, 0);
-        UnlockZBuffer(), UnlockBlend(), UnlockLights(), DisableRenderBumpTexture();
+        UnlockZBuffer(), UnlockBlend(), UnlockLights(), DisableRenderBumpTexture(), UnLockMultiplyTransform();
     }
 }
 
@@ -484,48 +556,64 @@ TEST_F(Interception, FlagsSetWhileDetachedActFromTheAttachmentOn) {
 // unchanged.
 TEST_F(Interception, OnceTheResetHasRunTheGateSaysAttachedAndNothingPending) {
     RenderBlack();
-    ASSERT_EQ(state.interceptionGate, vx::kGateAttached | vx::kGateStageFollowUps);
+    ASSERT_EQ(state.interceptionGate, vx::kGateAttached | vx::kGateStageReset);
     device()->SetTextureStageState(4, D3DTSS_MAGFILTER, D3DTFN_LINEAR);
     ASSERT_EQ(state.renderBlackPending, 0u);
     EXPECT_EQ(state.interceptionGate, vx::kGateAttached);
 }
 
 // Every field the gate sums up, written the plain way, and the attached flag
-// written around it: the gate follows each write.
+// written around it: the gate word and its lock table follow each write.
 TEST(InterceptionGate, FollowsEveryWriteOfTheFieldsItSumsUp) {
     struct Case {
         const char* name;
         std::function<void(uint32_t)> write;
         uint32_t attached, detached;  // the gate with the field set
+        std::set<DWORD> shielded;     // the states its lock table shields then
     };
     const uint32_t kOnlyAttached = vx::kGateAttached;
     const uint32_t kLocked = vx::kGateAttached | vx::kGateLocksInForce;
-    const uint32_t kFollowUps = vx::kGateStageFollowUps;
+    const uint32_t kReset = vx::kGateStageReset;
+    const uint32_t kBump = vx::kGateStage1BumpSetUp;
     const Case cases[] = {
-        {"lockZBuffer", [](uint32_t v) { state.lockZBuffer = v; }, kLocked, 0},
-        {"lockZWrites", [](uint32_t v) { state.lockZWrites = v; }, kLocked, 0},
-        {"lockSrcBlend", [](uint32_t v) { state.lockSrcBlend = v; }, kLocked, 0},
-        {"lockDestBlend", [](uint32_t v) { state.lockDestBlend = v; }, kLocked, 0},
-        {"lockAlphaBlending", [](uint32_t v) { state.lockAlphaBlending = v; }, kLocked, 0},
-        {"lockLights", [](uint32_t v) { state.lockLights = v; }, kLocked, 0},
+        {"lockZBuffer", [](uint32_t v) { state.lockZBuffer = v; }, kLocked, 0, {D3DRENDERSTATE_ZENABLE}},
+        {"lockZWrites", [](uint32_t v) { state.lockZWrites = v; }, kLocked, 0, {D3DRENDERSTATE_ZWRITEENABLE}},
+        {"lockSrcBlend", [](uint32_t v) { state.lockSrcBlend = v; }, kLocked, 0, {D3DRENDERSTATE_SRCBLEND}},
+        {"lockDestBlend", [](uint32_t v) { state.lockDestBlend = v; }, kLocked, 0, {D3DRENDERSTATE_DESTBLEND}},
+        {"lockAlphaBlending", [](uint32_t v) { state.lockAlphaBlending = v; }, kLocked, 0,
+         {D3DRENDERSTATE_ALPHABLENDENABLE}},
+        {"lockLights", [](uint32_t v) { state.lockLights = v; }, kLocked, 0, {D3DRENDERSTATE_LIGHTING}},
         {"lockMultiplyTransform (not in the gate)", [](uint32_t v) { state.lockMultiplyTransform = v; },
-         kOnlyAttached, 0},
-        {"renderBlackPending", [](uint32_t v) { state.renderBlackPending = v; }, kOnlyAttached | kFollowUps,
-         kFollowUps},
+         kOnlyAttached, 0, {}},
+        {"renderBlackPending", [](uint32_t v) { state.renderBlackPending = v; }, kOnlyAttached | kReset, kReset, {}},
         {"renderBumpTexture", [](uint32_t v) { state.renderBumpTexture = static_cast<uint8_t>(v); },
-         kOnlyAttached | kFollowUps, kFollowUps},
+         kOnlyAttached | kBump, kBump, {}},
     };
+    // Every state the table holds, and numbers past it.
+    auto shields = [] {
+        std::set<DWORD> shielded;
+        for (DWORD s = 0; s < 1024; ++s)
+            if (state.interceptionGate.Shields(s)) shielded.insert(s);
+        for (DWORD s : {0x80000007u, 0xFFFFFF89u, 0xFFFFFFFFu})
+            if (state.interceptionGate.Shields(s)) shielded.insert(s);
+        return shielded;
+    };
+    const std::set<DWORD> none;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         vx::testing::ResetLibraryState();
         c.write(1);
         EXPECT_EQ(state.interceptionGate, c.detached) << "set while detached";
+        EXPECT_EQ(shields(), c.shielded) << "set while detached";
         state.attached = 1;
         EXPECT_EQ(state.interceptionGate, c.attached) << "attached with the field set";
+        EXPECT_EQ(shields(), c.shielded) << "attached with the field set";
         c.write(0);
         EXPECT_EQ(state.interceptionGate, kOnlyAttached) << "cleared while attached";
+        EXPECT_EQ(shields(), none) << "cleared while attached";
         c.write(1);
         EXPECT_EQ(state.interceptionGate, c.attached) << "set while attached";
+        EXPECT_EQ(shields(), c.shielded) << "set while attached";
         state.attached = 0;
         EXPECT_EQ(state.interceptionGate, c.detached) << "detached with the field set";
     }
@@ -543,8 +631,12 @@ protected:
     static HRESULT VX_STDCALL ChainSetStageState(IDirect3DDevice7* d, DWORD st, DWORD t, DWORD v) {
         return nextStage(d, st, t, v);
     }
+    static HRESULT VX_STDCALL ChainMultiplyTransform(IDirect3DDevice7* d, DWORD t, D3DMATRIX* m) {
+        return nextTransform(d, t, m);
+    }
     static decltype(IDirect3DDevice7Vtbl::SetRenderState) next;
     static decltype(IDirect3DDevice7Vtbl::SetTextureStageState) nextStage;
+    static inline decltype(IDirect3DDevice7Vtbl::MultiplyTransform) nextTransform = nullptr;
 };
 decltype(IDirect3DDevice7Vtbl::SetRenderState) LeftBehind::next;
 decltype(IDirect3DDevice7Vtbl::SetTextureStageState) LeftBehind::nextStage;
@@ -555,11 +647,18 @@ TEST_F(LeftBehind, AnInterceptorReachedWhileDetachedOnlyForwards) {
     nextStage = table.SetTextureStageState;
     table.SetRenderState = ChainSetRenderState;
     table.SetTextureStageState = ChainSetStageState;
+    nextTransform = table.MultiplyTransform;
+    table.MultiplyTransform = ChainMultiplyTransform;
 
     LockZBuffer();
     RenderBlack();
     ASSERT_EQ(RemoveSystemProperties(), 1);
+    LockMultiplyTransform();
     dx->log.Clear();
+
+    D3DMATRIX m = vx::testing::Identity();
+    EXPECT_EQ(device()->MultiplyTransform(D3DTRANSFORMSTATE_WORLD, &m), D3D_OK);
+    EXPECT_EQ(DeviceCalls("MultiplyTransform"), 1) << "the transform lock must not act while detached";
 
     EXPECT_EQ(device()->SetRenderState(D3DRENDERSTATE_ZENABLE, 0), D3D_OK);
     EXPECT_EQ(DeviceCalls("SetRenderState"), 1) << "a lock must not act while detached";
@@ -571,7 +670,9 @@ TEST_F(LeftBehind, AnInterceptorReachedWhileDetachedOnlyForwards) {
     // The other program goes away: the device's own methods return.
     table.SetRenderState = DeviceDouble::OwnTable().SetRenderState;
     table.SetTextureStageState = DeviceDouble::OwnTable().SetTextureStageState;
+    table.MultiplyTransform = DeviceDouble::OwnTable().MultiplyTransform;
     UnlockZBuffer();
+    UnLockMultiplyTransform();
 }
 
 // ---------------------------------------------------------------- CreateSurface

@@ -13,6 +13,7 @@
 
 #include "handmade.h"
 #include "hostsim.h"
+#include "testing/stage_hooks.h"
 #include "testing/stdcall_probe.h"
 
 namespace {
@@ -464,7 +465,13 @@ TEST_F(HookedBeforeVornex, StageCallsTakeTheFastWayExactlyWhileNothingIsToFollow
     EXPECT_EQ(plainCall(), fast) << "the reset has run: nothing is pending any more";
 
     Call(HOST_EXPORT(EnableRenderBumpTexture));
-    EXPECT_NE(plainCall(), fast) << "the bump set-up is on";
+    EXPECT_EQ(plainCall(), fast) << "the bump set-up is on: stage 3 has nothing to follow";
+    StageHook::callers.clear();
+    EXPECT_EQ(HostSetStageState(1, D3DTSS_MAGFILTER, D3DTFG_LINEAR), D3D_OK);
+    ASSERT_EQ(StageHook::callers.size(), 1u + 9u) << "the call and the bump set-up";
+    EXPECT_NE(StageHook::callers.front(), fast) << "stage 1 goes the way with follow-ups";
+    Call(HOST_EXPORT(RenderBlack));
+    EXPECT_NE(plainCall(), fast) << "the bump set-up on and a reset pending";
     Call(HOST_EXPORT(DisableRenderBumpTexture));
     EXPECT_EQ(plainCall(), fast);
 
@@ -473,6 +480,71 @@ TEST_F(HookedBeforeVornex, StageCallsTakeTheFastWayExactlyWhileNothingIsToFollow
         EXPECT_EQ(plainCall(), fast) << "a render-state lock leaves stage calls alone: " << c.lock;
         Call(c.unlock);
     }
+}
+
+// Hooks in assembly that enter the table again at exactly the stack pointer
+// of the call in progress (testing/stage_hooks.h): a tail call, and a call
+// lending the caller's arguments, each splitting D3DTSS_ADDRESS into its
+// halves on the device called or on a second device (whose table is the
+// same). Taken for a new call, such an entry overwrote the outer call's
+// return address, and the outer call returned to address 0.
+TEST_F(Interception, AHookEnteringAgainAtTheStackPointerOfTheCallInProgressReturnsToItsCaller) {
+    namespace hooks = vx::testing::stage_hooks;
+    HostDevice second;
+    ASSERT_EQ(MethodTable(second.device), MethodTable(host->device)) << "one table for both devices";
+    void** slot = MethodTable(host->device) + 37;
+    auto word = [](const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); };
+    struct Case {
+        const char* name;
+        void* hook;
+        bool onSecond;
+        DWORD addressV;  // what D3DTSS_ADDRESSV holds afterwards
+    };
+    const Case cases[] = {
+        {"tail call", reinterpret_cast<void*>(&hooks::TailCalling), false, D3DTADDRESS_CLAMP},
+        {"tail call onto a second device", reinterpret_cast<void*>(&hooks::TailCalling), true, D3DTADDRESS_CLAMP},
+        {"lending", reinterpret_cast<void*>(&hooks::Lending), false, D3DTADDRESS_WRAP},
+        {"lending to a second device", reinterpret_cast<void*>(&hooks::Lending), true, D3DTADDRESS_WRAP},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        IDirect3DDevice7* reached = c.onSecond ? second.device : host->device;
+        auto stageState = [&](DWORD type) {
+            DWORD value = 0xDEADBEEF;
+            EXPECT_EQ(reached->GetTextureStageState(2, static_cast<D3DTEXTURESTAGESTATETYPE>(type), &value), D3D_OK);
+            return value;
+        };
+        ASSERT_EQ(vornex->RemoveSystemProperties(), 1);
+        void* own = *slot;
+        hooks::SetForward(reinterpret_cast<hooks::Method>(own));
+        hooks::SetReentryDevice(c.onSecond ? second.device : nullptr);
+        WriteTableSlot(slot, c.hook);
+        ASSERT_EQ(vornex->SetSystemProperties(host->direct3D, host->device, host->directDraw, 1, 1), 0);
+        ASSERT_NE(*slot, c.hook) << "vornex in front of the hook";
+        for (DWORD type : {D3DTSS_ADDRESSU, D3DTSS_ADDRESSV})
+            ASSERT_EQ(reached->SetTextureStageState(2, static_cast<D3DTEXTURESTAGESTATETYPE>(type), D3DTADDRESS_WRAP),
+                      D3D_OK);
+
+        int32_t moved = -1;
+        EXPECT_EQ(vx::testing::CallStdcall(*slot, {word(host->device), 2, D3DTSS_ADDRESS, D3DTADDRESS_CLAMP}, &moved),
+                  D3D_OK);
+        EXPECT_EQ(moved, 0) << "stack pointer off by " << moved << " bytes";
+        EXPECT_EQ(stageState(D3DTSS_ADDRESSU), DWORD(D3DTADDRESS_CLAMP));
+        EXPECT_EQ(stageState(D3DTSS_ADDRESSV), c.addressV);
+
+        // Unwound: a plain call afterwards reaches the device and returns.
+        EXPECT_EQ(vx::testing::CallStdcall(*slot, {word(host->device), 3, D3DTSS_MAGFILTER, D3DTFG_POINT}, &moved),
+                  D3D_OK);
+        EXPECT_EQ(moved, 0);
+        EXPECT_EQ(StageState(3, D3DTSS_MAGFILTER), DWORD(D3DTFG_POINT));
+
+        ASSERT_EQ(vornex->RemoveSystemProperties(), 1);
+        EXPECT_EQ(*slot, c.hook);
+        WriteTableSlot(slot, own);
+        ASSERT_EQ(vornex->SetSystemProperties(host->direct3D, host->device, host->directDraw, 1, 1), 0);
+    }
+    hooks::SetReentryDevice(nullptr);
+    for (const std::string& leak : second.Release()) ADD_FAILURE() << leak;
 }
 
 // A texture description as a game might give it: its own pixel format, in

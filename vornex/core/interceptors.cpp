@@ -9,41 +9,18 @@ namespace {
 
 using namespace dx;
 
-// The SetRenderState and SetTextureStageState interceptors lie on the
-// runtime's per-draw path and are written in assembly below: compiled from
-// C++, a forwarding stdcall function copies its arguments to the stack again
-// before it jumps or calls. Both first test state.interceptionGate once.
+// The MultiplyTransform, SetRenderState and SetTextureStageState
+// interceptors lie on the runtime's per-draw path and are written in
+// assembly below: compiled from C++, a forwarding stdcall function that
+// tests something first copies its arguments to the stack again before it
+// jumps or calls. The last two test state.interceptionGate once.
 
-// Finding a state's lock while a lock is in force: the five lockable states
-// below 32 have their lock fields in a table indexed by the state number
-// (every other entry leads to a word that is always 0), and
-// D3DRENDERSTATE_LIGHTING (137) is the only one above.
-const uint32_t kNeverLocked = 0;
-
-struct LockTable {
-    const uint32_t* field[32];
-};
-
-constexpr LockTable MakeLockTable() {
-    LockTable table{};
-    for (const uint32_t*& field : table.field) field = &kNeverLocked;
-    table.field[D3DRENDERSTATE_ZENABLE] = state.lockZBuffer.address();
-    table.field[D3DRENDERSTATE_ZWRITEENABLE] = state.lockZWrites.address();
-    table.field[D3DRENDERSTATE_SRCBLEND] = state.lockSrcBlend.address();
-    table.field[D3DRENDERSTATE_DESTBLEND] = state.lockDestBlend.address();
-    table.field[D3DRENDERSTATE_ALPHABLENDENABLE] = state.lockAlphaBlending.address();
-    return table;
-}
-
-[[gnu::used]] constexpr LockTable kLockBelow32 __asm__("vx_lock_below_32") = MakeLockTable();
-
-static_assert(D3DRENDERSTATE_ALPHABLENDENABLE < 32 && D3DRENDERSTATE_LIGHTING >= 32,
-              "six lockable states: five in the table, LIGHTING tested by itself");
-static_assert((kGateAttached | kGateStageFollowUps) < 0x100 && kGateLocksInForce >= 0x100,
+static_assert((kGateAttached | kGateStageReset | kGateStage1BumpSetUp) < 0x100 && kGateLocksInForce >= 0x100,
               "a stage call tests the gate's low byte alone");
 
 #define VX_STATE VX_ASM_SYM("_ZN2vx5stateE")
 #define VX_GATE VX_ASM_DATA(VX_STATE, "gate")
+#define VX_SAVED VX_ASM_DATA(VX_STATE, "saved")
 
 // Stage 1's bump-environment set-up from the values of SetBumpInfo. The
 // caller's own state has already been set; these follow it so that the
@@ -80,44 +57,55 @@ HRESULT VX_STDCALL EndScene(IDirect3DDevice7* device) {
     return state.saved.EndScene(device);
 }
 
-HRESULT VX_STDCALL MultiplyTransform(IDirect3DDevice7* device, DWORD transform, D3DMATRIX* matrix) {
-    if (state.attached && state.lockMultiplyTransform) return D3D_OK;
-    return state.saved.MultiplyTransform(device, transform, matrix);
+
+// MultiplyTransform(device, transform, matrix): swallowed (D3D_OK) while
+// attached with the transform lock set, else a tail jump to the device's
+// method. In assembly for the same reason as the two below: compiled, the
+// tail jump came after the three arguments were read and stored back.
+__attribute__((naked)) HRESULT VX_STDCALL MultiplyTransform(IDirect3DDevice7*, DWORD, D3DMATRIX*) {
+    __asm__(VX_ASM_PIC_BASE
+            "cmpl $0, " VX_ASM_DATA(VX_STATE, "lock") "\n\t"
+            "jne 2f\n"
+            "1:\n\t"
+            "jmp *" VX_SAVED "\n"
+            "2:\n\t"
+            "cmpl $0, " VX_ASM_DATA(VX_STATE, "attached") "\n\t"
+            "je 1b\n\t"
+            "xorl %%eax, %%eax\n\t"
+            "ret $12\n\t"
+            :
+            : [lock] "i"(offsetof(LibraryState, lockMultiplyTransform)),
+              [attached] "i"(offsetof(LibraryState, attached)),
+              [saved] "i"(offsetof(LibraryState, saved.MultiplyTransform)));
 }
 
 // SetRenderState(device, state, value). With no lock in force (none set, or
 // detached) it only forwards: the gate test and a tail jump. Otherwise the
-// state's lock is looked up; a swallowed change returns D3D_OK, so neither
-// the runtime nor the library's own setters can tell that the state is
-// locked.
+// state is looked up in the gate's lock table (one bounds test: every
+// lockable state is below kLockTableSize); a swallowed change returns
+// D3D_OK, so neither the runtime nor the library's own setters can tell that
+// the state is locked.
 __attribute__((naked)) HRESULT VX_STDCALL SetRenderState(IDirect3DDevice7*, DWORD, DWORD) {
     __asm__(VX_ASM_PIC_BASE
             "testl %[locks], " VX_GATE "\n\t"
             "jnz 1f\n\t"
-            "jmp *" VX_ASM_DATA(VX_STATE, "saved") "\n"
+            "jmp *" VX_SAVED "\n"
             "1:\n\t"
             "movl 8(%%esp), %%eax\n\t"
-            "cmpl $31, %%eax\n\t"
+            "cmpl %[last], %%eax\n\t"
             "ja 2f\n\t"
-            "movl " VX_ASM_INDEXED("vx_lock_below_32", "%%eax") ", %%eax\n\t"
-            "cmpl $0, (%%eax)\n\t"
-            "jne 3f\n\t"
-            "jmp *" VX_ASM_DATA(VX_STATE, "saved") "\n"
-            "2:\n\t"
-            "cmpl %[lighting], %%eax\n\t"
-            "jne 4f\n\t"
-            "cmpl $0, " VX_ASM_DATA(VX_STATE, "lockLights") "\n\t"
+            "cmpb $0, " VX_ASM_DATA_INDEXED(VX_STATE, "shields", "%%eax") "\n\t"
             "jne 3f\n"
-            "4:\n\t"
-            "jmp *" VX_ASM_DATA(VX_STATE, "saved") "\n"
+            "2:\n\t"
+            "jmp *" VX_SAVED "\n"
             "3:\n\t"
             "xorl %%eax, %%eax\n\t"
             "ret $12\n\t"
             :
-            : [locks] "i"(kGateLocksInForce), [lighting] "i"(D3DRENDERSTATE_LIGHTING),
-              [gate] "i"(offsetof(LibraryState, interceptionGate)),
-              [saved] "i"(offsetof(LibraryState, saved.SetRenderState)),
-              [lockLights] "i"(offsetof(LibraryState, lockLights)));
+            : [locks] "i"(kGateLocksInForce), [last] "i"(kLockTableSize - 1),
+              [gate] "i"(offsetof(LibraryState, interceptionGate) + InterceptionGateLayout::kWord),
+              [shields] "i"(offsetof(LibraryState, interceptionGate) + InterceptionGateLayout::kShields),
+              [saved] "i"(offsetof(LibraryState, saved.SetRenderState)));
 }
 
 // Counts nothing: it is on the runtime's draw path and only forwards.
@@ -149,71 +137,85 @@ HRESULT VX_STDCALL SetStageStateWithFollowUps(IDirect3DDevice7* device, DWORD st
 }
 
 // What the plain call in progress keeps while the device's method runs: the
-// caller's return address (0 while no plain call is in progress) and the
-// stack pointer it was entered with; see below.
-[[gnu::used]] uint32_t stageReturn __asm__("vx_stage_return");
+// stack pointer it was entered with (0 while no plain call is in progress)
+// and the caller's return address; see below.
 [[gnu::used]] uint32_t stageEntry __asm__("vx_stage_entry");
+[[gnu::used]] uint32_t stageReturn __asm__("vx_stage_return");
 
 // SetTextureStageState(device, stage, type, value). Almost every call on the
-// per-draw path has nothing to follow it (attached, no reset pending, bump
-// set-up off: the gate's low byte is exactly kGateAttached); every other call
-// jumps to SetStageStateWithFollowUps. The common call must still report
-// D3D_OK whatever the device says, so it cannot end in a tail jump; instead
-// of pushing the caller's four arguments again it lends them to the device:
-// the caller's return address is taken off the stack into stageReturn, the
-// device's method is called with the arguments where the caller put them and
-// pops them itself (stdcall), then the return address goes back and the
-// interceptor returns. Every call and return stays paired, so the
-// processor's return prediction holds.
+// per-draw path has nothing to follow it: attached, no reset pending, and
+// the bump set-up off (the gate's low byte is exactly kGateAttached) or on
+// with a stage other than 1 (the low byte is kGateAttached |
+// kGateStage1BumpSetUp). Every other call goes to SetStageStateWithFollowUps
+// with the caller's arguments and return address in place. The common call
+// must still report D3D_OK whatever the device says, so it cannot end in a
+// tail jump; instead of pushing the caller's four arguments again it lends
+// them to the device: the caller's return address is taken off the stack
+// into stageReturn, the device's method is called with the arguments where
+// the caller put them and pops them itself (stdcall), then the return
+// address goes back and the interceptor returns. Every call and return stays
+// paired, so the processor's return prediction holds.
 //
 // The method called is whatever the slot held at attachment: another
 // program's hook, or a DirectX layer that implements one stage call with
 // others through the same table, may enter this interceptor again before the
 // call returns, and such a call must not take stageReturn. A call made while
-// another is in progress runs deeper in the same stack, below the stack
-// pointer that the call in progress was entered with (stageEntry, kept by
-// every call of the fast way). So a call entered at or above stageEntry is
-// inside no other and goes on at once; only one entered below it looks at
-// stageReturn, and finding it taken goes the way of the calls with
+// another is in progress runs deeper in the same stack than the stack
+// pointer that the call in progress was entered with (stageEntry), or at
+// exactly that stack pointer: a method that enters the table in tail
+// position (a jump, as GCC compiles `return d->SetTextureStageState(...)`)
+// or that lends its own caller's arguments as this interceptor does. So a
+// call entered at or below stageEntry goes the way of the calls with
 // follow-ups, which copies the arguments and keeps the return address on the
-// stack (so any depth works). The common call reads
-// nothing that the call before it wrote after the device's method returned:
-// such a read of a word stored that late cost about a nanosecond a call on
-// Wine's device in the interception benchmark, as much again as the whole
-// fast path.
+// stack (so any depth works); stageEntry is 0 again once the plain call is
+// over.
+//
+// The order is the one that costs nothing beside the least a lending forward
+// can be (the floor of the interception benchmark): the gate is tested after
+// the return address is taken, and the way to the calls with follow-ups puts
+// it back. Tested first, the same test added a quarter of a nanosecond a
+// call on Wine's device.
 //
 // What it still assumes: one thread, whose calls that run during a call
 // (from the method it calls) are made on the same stack. The two words are
 // shared by every call, as the library's state is kept without
 // synchronisation at all; the interceptors run only on the host runtime's
 // rendering thread. A method that does not return (an exception unwinding
-// past the interceptor) leaves stageReturn taken: calls entered below it take
-// the copying way until a call entered above it clears the word again.
+// past the interceptor) leaves stageEntry set: calls entered at or below it
+// take the copying way until a call entered above it clears the word again.
 __attribute__((naked)) HRESULT VX_STDCALL SetTextureStageState(IDirect3DDevice7*, DWORD, DWORD, DWORD) {
     __asm__(VX_ASM_PIC_BASE
-            "cmpb %[attached], " VX_GATE "\n\t"
-            "jne vx_stage_state_with_follow_ups\n\t"
             "cmpl " VX_ASM_LABELLED("vx_stage_entry") ", %%esp\n\t"
-            "jb 2f\n"
-            "1:\n\t"
+            "jbe vx_stage_state_with_follow_ups\n\t"
             "movl %%esp, " VX_ASM_LABELLED("vx_stage_entry") "\n\t"
             "popl " VX_ASM_LABELLED("vx_stage_return") "\n\t"
-            "call *" VX_ASM_DATA(VX_STATE, "saved") "\n\t"
+            "cmpb %[attached], " VX_GATE "\n\t"
+            "jne 2f\n"
+            "1:\n\t"
+            "call *" VX_SAVED "\n\t"
             VX_ASM_PIC_BASE
             "pushl " VX_ASM_LABELLED("vx_stage_return") "\n\t"
-            "movl $0, " VX_ASM_LABELLED("vx_stage_return") "\n\t"
+            "movl $0, " VX_ASM_LABELLED("vx_stage_entry") "\n\t"
             "xorl %%eax, %%eax\n\t"
             "ret\n"
-            // Entered below the last plain call: inside it, unless it is over.
+            // The bump set-up on and nothing else: only stage 1 (now at
+            // 4(%esp)) has something to follow.
             "2:\n\t"
-            "cmpl $0, " VX_ASM_LABELLED("vx_stage_return") "\n\t"
-            "je 1b\n\t"
+            "cmpb %[bumpOnly], " VX_GATE "\n\t"
+            "jne 3f\n\t"
+            "cmpl $1, 4(%%esp)\n\t"
+            "jne 1b\n"
+            "3:\n\t"
+            "pushl " VX_ASM_LABELLED("vx_stage_return") "\n\t"
+            "movl $0, " VX_ASM_LABELLED("vx_stage_entry") "\n\t"
             "jmp vx_stage_state_with_follow_ups\n\t"
             :
-            : [attached] "i"(kGateAttached), [gate] "i"(offsetof(LibraryState, interceptionGate)),
+            : [attached] "i"(kGateAttached), [bumpOnly] "i"(kGateAttached | kGateStage1BumpSetUp),
+              [gate] "i"(offsetof(LibraryState, interceptionGate) + InterceptionGateLayout::kWord),
               [saved] "i"(offsetof(LibraryState, saved.SetTextureStageState)));
 }
 
+#undef VX_SAVED
 #undef VX_GATE
 #undef VX_STATE
 

@@ -6,6 +6,7 @@
 // on the host runtime's rendering thread.
 #pragma once
 
+#include <cstddef>
 #include <cstring>
 
 #include "core/dx7.h"
@@ -65,21 +66,34 @@ public:
         UpdateInterceptionGate();
     }
     GateInput& operator=(const GateInput&) = delete;
-    // Where the value lives, for the SetRenderState interceptor's lock table.
-    constexpr const T* address() const { return &value_; }
 
 private:
     T value_;
 };
 
-// The gate word; only UpdateInterceptionGate writes it.
+// Render-state numbers that the SetRenderState interceptor looks up in one
+// table: every lockable state is below it.
+constexpr uint32_t kLockTableSize = 256;
+
+// The gate word, and the lock table: for each render-state number below
+// kLockTableSize, whether a lock set shields it. Only UpdateInterceptionGate
+// writes them.
 class InterceptionGate {
 public:
     operator uint32_t() const { return word_; }
+    bool Shields(uint32_t renderState) const { return renderState < kLockTableSize && shields_[renderState]; }
 
 private:
     friend void UpdateInterceptionGate();
+    friend struct InterceptionGateLayout;
     uint32_t word_;
+    uint8_t shields_[kLockTableSize];
+};
+
+// Where the interceptors' assembly finds the two.
+struct InterceptionGateLayout {
+    static constexpr size_t kWord = offsetof(InterceptionGate, word_);
+    static constexpr size_t kShields = offsetof(InterceptionGate, shields_);
 };
 
 struct LibraryState {
@@ -94,9 +108,10 @@ struct LibraryState {
     SavedEntryPoints saved;
     // What the SetRenderState and SetTextureStageState interceptors have to
     // do beyond forwarding, summed up in one word (kGate*) so that each
-    // interceptor tests it once: from attached, the six render-state locks,
-    // renderBlackPending and renderBumpTexture, each a GateInput that
-    // recomputes it whenever it is written.
+    // interceptor tests it once, and the states the locks shield in one
+    // table: from attached, the six render-state locks, renderBlackPending
+    // and renderBumpTexture, each a GateInput that recomputes them whenever
+    // it is written.
     InterceptionGate interceptionGate;
 
     // Where each interceptor sits while attached: the slot's address in the
@@ -146,27 +161,53 @@ struct LibraryState {
 
 extern LibraryState state;
 
-static_assert(sizeof(GateInput<uint32_t>) == 4 && sizeof(GateInput<uint8_t>) == 1 && sizeof(InterceptionGate) == 4,
-              "the gate and its inputs are plain words to the assembly");
+static_assert(sizeof(GateInput<uint32_t>) == 4 && sizeof(GateInput<uint8_t>) == 1 &&
+                  InterceptionGateLayout::kWord == 0 && InterceptionGateLayout::kShields == 4,
+              "the gate and its inputs are plain words and bytes to the assembly");
 
-// Bits of interceptionGate. The low byte holds only the first two, so that a
-// stage call has nothing to follow exactly when that byte is kGateAttached.
-constexpr uint32_t kGateAttached = 0x1;        // attached
-constexpr uint32_t kGateStageFollowUps = 0x2;  // a stage reset pending, or the stage-1 bump set-up on
-constexpr uint32_t kGateLocksInForce = 0x100;  // attached, and a render-state lock set
+// Bits of the gate word. A stage call has nothing to follow when its low
+// byte is kGateAttached, and on every stage but 1 when it is kGateAttached |
+// kGateStage1BumpSetUp.
+constexpr uint32_t kGateAttached = 0x1;         // attached
+constexpr uint32_t kGateStageReset = 0x2;       // a stage reset pending
+constexpr uint32_t kGateStage1BumpSetUp = 0x4;  // the stage-1 bump set-up on
+constexpr uint32_t kGateLocksInForce = 0x100;   // attached, and a render-state lock set
+
+// The six render-state locks and the states they shield.
+struct RenderStateLock {
+    uint32_t renderState;
+    GateInput<uint32_t> LibraryState::*lock;
+};
+constexpr RenderStateLock kRenderStateLocks[] = {
+    {dx::D3DRENDERSTATE_ZENABLE, &LibraryState::lockZBuffer},
+    {dx::D3DRENDERSTATE_ZWRITEENABLE, &LibraryState::lockZWrites},
+    {dx::D3DRENDERSTATE_SRCBLEND, &LibraryState::lockSrcBlend},
+    {dx::D3DRENDERSTATE_DESTBLEND, &LibraryState::lockDestBlend},
+    {dx::D3DRENDERSTATE_ALPHABLENDENABLE, &LibraryState::lockAlphaBlending},
+    {dx::D3DRENDERSTATE_LIGHTING, &LibraryState::lockLights},
+};
+static_assert(dx::D3DRENDERSTATE_LIGHTING < kLockTableSize, "every lockable state in the lock table");
 
 // Recomputes interceptionGate from attached, the six render-state locks,
 // renderBlackPending and renderBumpTexture; each write of one of them calls it.
 inline void UpdateInterceptionGate() {
-    uint32_t gate = 0;
-    if (state.renderBlackPending == 1 || state.renderBumpTexture) gate |= kGateStageFollowUps;
-    if (state.attached) {
-        gate |= kGateAttached;
-        if (state.lockZBuffer | state.lockZWrites | state.lockSrcBlend | state.lockDestBlend |
-            state.lockAlphaBlending | state.lockLights)
-            gate |= kGateLocksInForce;
+    InterceptionGate& gate = state.interceptionGate;
+    uint32_t word = 0;
+    if (state.renderBlackPending == 1) word |= kGateStageReset;
+    if (state.renderBumpTexture) word |= kGateStage1BumpSetUp;
+    std::memset(gate.shields_, 0, sizeof gate.shields_);
+    bool locked = false;
+    for (const RenderStateLock& l : kRenderStateLocks) {
+        if (state.*l.lock) {
+            gate.shields_[l.renderState] = 1;
+            locked = true;
+        }
     }
-    state.interceptionGate.word_ = gate;
+    if (state.attached) {
+        word |= kGateAttached;
+        if (locked) word |= kGateLocksInForce;
+    }
+    gate.word_ = word;
 }
 
 // The surface description initialiser: all 124 bytes zero, dwSize 124,

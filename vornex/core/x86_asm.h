@@ -27,7 +27,8 @@
 // `symbol` plus the offset operand `offset` (a string: its operand name).
 #define VX_ASM_DATA(symbol, offset) symbol "@GOTOFF+%c[" offset "](%%ecx)"
 #define VX_ASM_LABELLED(label) label "@GOTOFF(%%ecx)"
-#define VX_ASM_INDEXED(label, index) label "@GOTOFF(%%ecx," index ",4)"
+// `symbol` plus the offset operand plus a register `index` (bytes).
+#define VX_ASM_DATA_INDEXED(symbol, offset, index) symbol "@GOTOFF+%c[" offset "](%%ecx," index ")"
 // The helper that VX_ASM_PIC_BASE calls: returns its own return address in
 // %ecx. Each file that uses VX_ASM_PIC_BASE places this once at file scope.
 #define VX_ASM_PC_HELPER                                     \
@@ -40,6 +41,6 @@
 #define VX_ASM_PIC_BASE ""
 #define VX_ASM_DATA(symbol, offset) symbol "+%c[" offset "]"
 #define VX_ASM_LABELLED(label) label
-#define VX_ASM_INDEXED(label, index) label "(," index ",4)"
+#define VX_ASM_DATA_INDEXED(symbol, offset, index) symbol "+%c[" offset "](," index ")"
 #define VX_ASM_PC_HELPER
 #endif
