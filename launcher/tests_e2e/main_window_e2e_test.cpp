@@ -558,6 +558,25 @@ std::string PixelsPastTheEnd(std::string bitmap) {
   return bitmap;
 }
 
+// 8 bytes in front of a picture: "lt\0\0" (a saved picture's header) or any
+// other four, and the length of what follows.
+std::string Behind(const char* magic, size_t length, const std::string& picture) {
+  const DWORD n = static_cast<DWORD>(length);
+  return std::string(magic, 4) + std::string(reinterpret_cast<const char*>(&n), 4) + picture;
+}
+
+// A 1 by 1 16-bit bitmap with colour masks and a 44-byte header, its one row
+// in its own first bytes: the masks, read from header bytes 40 to 51, run 8
+// bytes past the file's end.
+std::string MasksPastTheEnd() {
+  std::string bitmap = e2e::BitmapFile(1, 1, 16, "", "");
+  DWORD header = 44, bitFields = BI_BITFIELDS, pixelsAt = 0;
+  bitmap.replace(14, 4, reinterpret_cast<const char*>(&header), 4);
+  bitmap.replace(14 + 16, 4, reinterpret_cast<const char*>(&bitFields), 4);
+  bitmap.replace(10, 4, reinterpret_cast<const char*>(&pixelsAt), 4);
+  return bitmap + std::string(4, '\0');
+}
+
 TEST(MainWindow, CornerPictureShowsAtItsOwnSize) {
   struct Case {
     const char* file;
@@ -568,6 +587,7 @@ TEST(MainWindow, CornerPictureShowsAtItsOwnSize) {
   };
   const std::string red = e2e::SolidBitmap(40, 30, RGB(255, 0, 0));
   const std::string palette = e2e::PaletteBitmap(40, 30, RGB(0, 0, 255));
+  const std::string big = e2e::SolidBitmap(64, 64, RGB(0, 255, 0));
   const Case cases[] = {
       {"corner.bmp", e2e::SolidBitmap(24, 20, RGB(255, 0, 0)), true, 24, 20, RGB(255, 0, 0)},
       {"corner.ico", e2e::SolidIcon(16, RGB(255, 0, 255)), true, 16, 16, RGB(255, 0, 255)},
@@ -585,6 +605,15 @@ TEST(MainWindow, CornerPictureShowsAtItsOwnSize) {
       {"corner.bmp", red.substr(0, 30), false, 0, 0, RGB(128, 128, 128)},
       {"corner.bmp", red.substr(0, 14), false, 0, 0, RGB(128, 128, 128)},
       {"corner.bmp", PixelsPastTheEnd(red), false, 0, 0, RGB(128, 128, 128)},
+      // Behind a header the loader skips: shown whole, refused when cut short
+      // or when the header's length takes less than the bitmap.
+      {"corner.bmp", Behind("lt\0\0", red.size(), red), true, 40, 30, RGB(255, 0, 0)},
+      {"corner.bmp", Behind("lt\0\0", red.size() - 100, red.substr(0, red.size() - 100)), false, 0, 0,
+       RGB(128, 128, 128)},
+      {"corner.bmp", Behind("lt\0\0", red.size() - 1, red), false, 0, 0, RGB(128, 128, 128)},
+      {"corner.bmp", Behind("\x01\x02\x03\x04", big.size() - 1000, big.substr(0, big.size() - 1000)), false, 0, 0,
+       RGB(128, 128, 128)},
+      {"corner.bmp", MasksPastTheEnd(), false, 0, 0, RGB(128, 128, 128)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file + (" " + std::to_string(c.bytes.size())));
