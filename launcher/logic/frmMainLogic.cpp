@@ -47,13 +47,14 @@ std::string SettingsText(int option, int resIndex, int bppIndex, int additional)
 std::string GameFile(const std::string& path, Platform& platform) {
   const std::string name = varMod::GetFilePart(path);
   if (name.empty()) return {};
-  if (platform.FileExists(path)) return path;
-  // "DemoGame" names DemoGame.exe, as the system's start of that name would
-  // find it; only in the named folder, never along the search path.
-  if (ansiText::FindLast(name, '.', ansiText::SystemLeadByte) == std::string::npos &&
-      platform.FileExists(path + ".exe"))
-    return path + ".exe";
-  return {};
+  // A file with an extension goes to the shell, which runs it by that
+  // extension. "DemoGame" names DemoGame.exe, as the system's start of that
+  // name would find it, only in the named folder, never along the search
+  // path; a file of exactly that name, without an extension, is nothing the
+  // shell can run.
+  if (ansiText::FindLast(name, '.', ansiText::SystemLeadByte) != std::string::npos)
+    return platform.FileExists(path) ? path : std::string();
+  return platform.FileExists(path + ".exe") ? path + ".exe" : std::string();
 }
 
 std::string DetailsLine(const varMod::RunValues& run) {

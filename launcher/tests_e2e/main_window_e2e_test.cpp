@@ -496,6 +496,8 @@ TEST(GameStart, GameNamedWithoutItsExtensionStartsItsExe) {
     GameFolder game;
     if (*c.folder) game.MakeFolder(c.folder);
     game.PutRecorder(c.file);
+    // A file of the bare name beside it, which the shell cannot run.
+    game.Write(c.executable, "MZ not a program the shell runs");
     game.Write("Launcher.INI", WithLists({"[Details]", ("Executable=" + std::string(c.executable)).c_str()}));
     Launcher app(game);
     app.Click(ids::Command4);
