@@ -182,7 +182,7 @@ TEST(GameStart, ShowsLauncherIniAndStartsTheGameWithTheChoice) {
   app.Click(ids::Command4);
   ASSERT_TRUE(app.WaitExit(kWait));
   const auto recorded = game.Recorded("game.exe", kWait);
-  ASSERT_EQ(recorded.size(), 3u);
+  ASSERT_EQ(recorded.size(), 5u);
   EXPECT_EQ(recorded[0], game.Path() + "game.exe");
   EXPECT_EQ(Parameters(recorded), "/TYPE0 /WIDTH800 /HEIGHT600 /BPP16 /ADDIT0");
   EXPECT_EQ(recorded[2] + "\\", game.Path());
@@ -404,7 +404,7 @@ TEST(GameStart, GameInASubFolderStartsWithThatFolderCurrent) {
     app.Click(ids::Command4);
     ASSERT_TRUE(app.WaitExit(kWait));
     const auto recorded = game.Recorded(exe, kWait);
-    ASSERT_EQ(recorded.size(), 3u);
+    ASSERT_EQ(recorded.size(), 5u);
     EXPECT_EQ(recorded[0], game.Path() + exe);
     EXPECT_EQ(recorded[2], game.Path() + folder);
     EXPECT_EQ(Parameters(recorded), "/TYPE0 /WIDTH640 /HEIGHT480 /BPP /ADDIT0");
@@ -503,13 +503,55 @@ TEST(GameStart, GameNamedWithoutItsExtensionStartsItsExe) {
     app.Click(ids::Command4);
     ASSERT_TRUE(app.WaitExit(kWait));
     const auto recorded = game.Recorded(c.file, kWait);
-    ASSERT_EQ(recorded.size(), 3u);
+    ASSERT_EQ(recorded.size(), 5u);
     EXPECT_EQ(recorded[0], game.Path() + c.file);
     EXPECT_EQ(Parameters(recorded), "/TYPE0 /WIDTH640 /HEIGHT480 /BPP16 /ADDIT0");
     EXPECT_EQ(recorded[2] + "\\", game.Path() + (*c.folder ? std::string(c.folder) + "\\" : ""));
     EXPECT_EQ(app.ProcessesStarted(), 1) << "the game and nothing else";
     EXPECT_EQ(game.Read("Settings.INI"), Settings(0, 0, 0, 0));
   }
+}
+
+// A player's folder may have a name the ANSI code page cannot spell
+// (Cyrillic and Chinese on a Western system): the launcher still reads both
+// INI files, the About text and the corner picture, starts the game from its
+// folder and writes the choice.
+TEST(GameStart, WorksInAFolderTheAnsiCodePageCannotSpell) {
+  const std::wstring name = L" \x0418\x0433\x0440\x0430 \x6E38\x620F";
+  BOOL lossy = FALSE;
+  char spelt[64];
+  WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, name.c_str(), -1, spelt, sizeof spelt, nullptr, &lossy);
+  ASSERT_TRUE(lossy) << "this system's ANSI code page spells the name; the case shows nothing here";
+  GameFolder game(name);
+  game.PutRecorder("game.exe");
+  game.Write("Launcher.INI", WithLists({"[Details]", "Program Name=Star Hopper", "Executable=game",
+                                        "About=readme.txt", "Icon=corner.bmp"}));
+  game.Write("Settings.INI", Settings(1, 2, 1, 1));
+  game.Write("readme.txt", "first line\r\nsecond\r\n");
+  game.Write("corner.bmp", e2e::SolidBitmap(24, 20, RGB(255, 0, 0)));
+  Launcher app(game);
+  EXPECT_EQ(app.Text(ids::lblProgName), "Star Hopper");
+  EXPECT_EQ(app.Items(ids::cboRes).size(), 3u);
+  EXPECT_EQ(app.Check(ids::Option2), 1);
+  EXPECT_EQ(app.Selected(ids::cboRes), 2);
+  EXPECT_EQ(app.Selected(ids::cboBPP), 1);
+  EXPECT_EQ(app.Check(ids::chkAddit), 1);
+  const RECT corner = app.PlaceInParent(app.Control(ids::imgCorner));
+  EXPECT_EQ(corner.right - corner.left, 24);
+  EXPECT_EQ(corner.bottom - corner.top, 20);
+  ASSERT_TRUE(app.OpenAbout(kWait));
+  EXPECT_EQ(app.Text(ids::txtMain), "first line\r\nsecond\r\n");
+
+  app.Select(ids::cboRes, 1);
+  app.Click(ids::Command4);
+  ASSERT_TRUE(app.WaitExit(kWait));
+  const auto recorded = game.Recorded("game.exe", kWait);
+  ASSERT_EQ(recorded.size(), 5u);
+  EXPECT_EQ(recorded[3], e2e::Narrow(game.In("game.exe"), CP_UTF8));
+  EXPECT_EQ(recorded[4] + "\\", e2e::Narrow(game.WidePath(), CP_UTF8));
+  EXPECT_EQ(Parameters(recorded), "/TYPE1 /WIDTH800 /HEIGHT600 /BPP32 /ADDIT1");
+  EXPECT_EQ(app.ProcessesStarted(), 1);
+  EXPECT_EQ(game.Read("Settings.INI"), Settings(1, 1, 1, 1));
 }
 
 // The banner's labels have no background of their own: a corner picture

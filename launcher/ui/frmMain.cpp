@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "../logic/fitLayout.h"
+#include "../logic/hostpath.h"
 
 #include "controlIds.h"
 #include "frmAbout.h"
@@ -117,12 +118,14 @@ bool IsOption(MainControl c) {
   return c == MainControl::Option1 || c == MainControl::Option2 || c == MainControl::Option3;
 }
 
+// As a path (hostpath.h): the folder's name may be one the ANSI code page
+// cannot spell.
 std::string ModulePath() {
-  std::vector<char> buf(MAX_PATH);
+  std::vector<wchar_t> buf(MAX_PATH);
   for (;;) {
-    const DWORD n = GetModuleFileNameA(nullptr, buf.data(), static_cast<DWORD>(buf.size()));
+    const DWORD n = GetModuleFileNameW(nullptr, buf.data(), static_cast<DWORD>(buf.size()));
     if (n == 0) return {};
-    if (n < buf.size()) return std::string(buf.data(), n);
+    if (n < buf.size()) return PathFromWide(std::wstring(buf.data(), n));
     buf.resize(buf.size() * 2);
   }
 }
