@@ -21,10 +21,10 @@ class Reader {
   std::uint32_t Word16(std::uint64_t at) { return Byte(at) | Byte(at + 1) << 8; }
   std::uint32_t Word32(std::uint64_t at) { return Word16(at) | Word16(at + 2) << 16; }
   // A block read of count bytes from at (a palette, the pixel rows);
-  // count may be beyond any memory (then it is saturated).
-  void Block(std::uint64_t at, std::uint64_t count) {
-    if (count) Touch(at, count);
-  }
+  // count may be beyond any memory (then it is saturated). The block's
+  // start is taken as a pointer into the buffer even for no bytes: a
+  // compressed image without a size is read from there to its end mark.
+  void Block(std::uint64_t at, std::uint64_t count) { Touch(at, count); }
   bool PastTheEnd() const { return farthest_ > size_; }
 
  private:

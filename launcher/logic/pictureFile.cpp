@@ -66,7 +66,7 @@ bool BitmapFits(const unsigned char* data, std::uint64_t length) {
   // for want of a count every colour of 8 bits or fewer.
   const std::uint64_t entries =
       coloursUsed ? std::min<std::uint64_t>(coloursUsed, 256) : (bitCount >= 1 && bitCount <= 8 ? 1u << bitCount : 0);
-  if (std::max(masksEnd, paletteAt + entries * entryBytes) > length) return false;
+  if (std::max(masksEnd, paletteAt + entries * entryBytes) > length || pixelsAt > length) return false;
 
   std::uint64_t pixelBytes = 0;
   if (compression == Rgb || compression == BitFields || compression == AlphaBitFields) {
@@ -77,8 +77,7 @@ bool BitmapFits(const unsigned char* data, std::uint64_t length) {
   } else if (compression == Rle8 || compression == Rle4 || compression == Jpeg || compression == Png) {
     pixelBytes = imageSize;  // 0: the header gives no length to check
   }
-  // Nothing is read at the pixels' offset when there are no pixel bytes.
-  return pixelBytes == 0 || pixelsAt + pixelBytes <= length;
+  return pixelsAt + pixelBytes <= length;
 }
 
 }  // namespace
