@@ -86,8 +86,10 @@ TEST_F(MainTest, LauncherFolderWithBlanksAndEightBitLetters) {
   dir.MakeDir(folder);
   dir.Write(folder + "\\Launcher.INI", "[Details]\r\nProgram Name=Caf\xE9 Racer\r\n");
   dir.Write(folder + "\\Settings.INI", "[Settings]\r\nOption = 2\r\n");
-  logic.Form_Load(dir.Path(folder + "\\launcher.exe"));
-  EXPECT_EQ(logic.Run().launcherFolder, dir.Path(folder + "\\"));
+  // The launcher's own path comes as a path (UTF-8 on Windows), the names
+  // in the files as ANSI text.
+  logic.Form_Load(PathFromAnsi(dir.Path(folder + "\\launcher.exe")));
+  EXPECT_EQ(logic.Run().launcherFolder, PathFromAnsi(dir.Path(folder + "\\")));
   EXPECT_EQ(w.c(C::lblProgName).caption, "Caf\xE9 Racer");
   EXPECT_EQ(w.SelectedMode(), 3);
   logic.ExitProg();
