@@ -611,7 +611,8 @@ std::string Behind(const char* magic, size_t length, const std::string& picture)
 
 // A 1 by 1 16-bit bitmap with colour masks and a 44-byte header, its one row
 // in its own first bytes: the masks, read from header bytes 40 to 51, run 8
-// bytes past the file's end.
+// bytes past the file's end. (Wine's loader refuses a header of that size by
+// itself; Windows' reads it, and the masks past the end with it.)
 std::string MasksPastTheEnd() {
   std::string bitmap = e2e::BitmapFile(1, 1, 16, "", "");
   DWORD header = 44, bitFields = BI_BITFIELDS, pixelsAt = 0;
