@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Fuzzes the launcher's file logic with libFuzzer and AddressSanitizer (and
 # UndefinedBehaviorSanitizer) on the native 32-bit build: the value
-# conversions, the About text reader, the INI reader and the remembered
-# choice written and read back. A tool, not a test: it builds its own
+# conversions, the About text reader, the INI reader, the remembered
+# choice written and read back, and the corner picture's bitmap check
+# against a model of what the picture loader reads. A tool, not a test: it builds its own
 # programs into build/fuzz and runs each for the given number of seconds.
 #
 # Usage: bash tools/fuzz-launcher.sh [seconds per target, default 60] [target...]
 # With the windows build present, the INI corpus is then replayed under Wine
 # against the system's profile reader.
-# Targets: convert about ini settings (default: all four).
+# Targets: convert about ini settings picture (default: all five).
 # Corpora grow in build/fuzz/corpus/<target> from run to run; an input that
 # breaks a check is kept in build/fuzz/findings/<target>/ and the run of that
 # target stops there (replay it with build/fuzz/fuzz_<target> <file>).
@@ -19,12 +20,12 @@ cd "$root"
 seconds=${1:-60}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(convert about ini settings)
+[ ${#targets[@]} -gt 0 ] || targets=(convert about ini settings picture)
 
 out=build/fuzz
 mkdir -p "$out"
 logic=(launcher/logic/iniMod.cpp launcher/logic/varMod.cpp launcher/logic/frmMainLogic.cpp
-       launcher/logic/frmAboutLogic.cpp)
+       launcher/logic/frmAboutLogic.cpp launcher/logic/pictureFile.cpp)
 flags=(-m32 -std=c++17 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
        -Ilauncher/logic -Ilauncher/fuzz)
 
@@ -48,6 +49,12 @@ seed ini bom 's\nk\nd\n\xef\xbb\xbf[s]\r\nk="caf\xc3\xa9"\r\n'
 seed ini long "s\nk\n\"$x511\"\n[s]\r\nk=$v600\r\nj='$x511'\r\n"
 seed ini utf16 's\nk\nd\n\xff\xfe[\0s\0]\0\r\0\n\0k\0=\0v\0'
 seed settings choice '\x23\x01\x02\x03\x01\x00\x00\x00\xff\xff\xff\xff'
+# Whole bitmaps: 2 by 2 24-bit, 16-bit with colour masks, 4-bit run-length
+# coded, and the first behind a saved picture's header.
+seed picture rgb24 '\x42\x4d\x46\x00\x00\x00\x00\x00\x00\x00\x36\x00\x00\x00\x28\x00\x00\x00\x02\x00\x00\x00\x02\x00\x00\x00\x01\x00\x18\x00\x00\x00\x00\x00\x00\x00\x00\x00\x13\x0b\x00\x00\x13\x0b\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x22\x22\x22\x22\x22\x22\x22\x22\x22\x22\x22\x22\x22\x22\x22\x22'
+seed picture bitfields '\x42\x4d\x46\x00\x00\x00\x00\x00\x00\x00\x42\x00\x00\x00\x28\x00\x00\x00\x02\x00\x00\x00\x01\x00\x00\x00\x01\x00\x10\x00\x03\x00\x00\x00\x04\x00\x00\x00\x13\x0b\x00\x00\x13\x0b\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\xf8\x00\x00\xe0\x07\x00\x00\x1f\x00\x00\x00\x22\x22\x22\x22'
+seed picture rle4 '\x42\x4d\x7e\x00\x00\x00\x00\x00\x00\x00\x76\x00\x00\x00\x28\x00\x00\x00\x01\x00\x00\x00\x02\x00\x00\x00\x01\x00\x04\x00\x02\x00\x00\x00\x08\x00\x00\x00\x13\x0b\x00\x00\x13\x0b\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x10\x20\x30\x00\x10\x20\x30\x00\x10\x20\x30\x00\x10\x20\x30\x00\x10\x20\x30\x00\x10\x20\x30\x00\x10\x20\x30\x00\x10\x20\x30\x00\x10\x20\x30\x00\x10\x20\x30\x00\x10\x20\x30\x00\x10\x20\x30\x00\x10\x20\x30\x00\x10\x20\x30\x00\x10\x20\x30\x00\x10\x20\x30\x00\x02\x11\x00\x00\x02\x22\x00\x01'
+seed picture saved-picture '\x6c\x74\x00\x00\x46\x00\x00\x00\x42\x4d\x46\x00\x00\x00\x00\x00\x00\x00\x36\x00\x00\x00\x28\x00\x00\x00\x02\x00\x00\x00\x02\x00\x00\x00\x01\x00\x18\x00\x00\x00\x00\x00\x00\x00\x00\x00\x13\x0b\x00\x00\x13\x0b\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x22\x22\x22\x22\x22\x22\x22\x22\x22\x22\x22\x22\x22\x22\x22\x22'
 
 printf '%-10s %12s %10s %10s %8s %8s\n' target executions exec/s coverage corpus findings
 status=0

@@ -9,6 +9,7 @@
 #                              the banner's labels
 #   launcher-144dpi.png        the main window at 144 DPI
 #   launcher-9pt.png           the main window with the 9-point message font
+#   launcher-long-texts.png    texts from Launcher.INI longer than their boxes
 #   launcher-sample-about.png  the release's sample folder's About window
 # Usage: tools/launcher-pictures.sh [output folder]   (default docs)
 # Needs ImageMagick and xdotool (tools/setup.sh installs them).
@@ -89,6 +90,15 @@ shot main 96 480x260 launcher-main.png
 shot main 96 560x420 launcher-about.png about
 shot main 144 700x380 launcher-144dpi.png "" 144
 shot main 9pt 520x280 launcher-9pt.png "" 96 9
+
+# Texts longer than their boxes: each ends with "..." inside its box.
+game long
+sed -i -e 's/^Program Name=.*/Program Name=Star Harbour: The Chronicles of the Long Winter Night Expedition\r/' \
+  -e 's/^Version=.*/Version=1.20 (the Winter Night Expedition edition, with every add-on and patch)\r/' \
+  -e 's/^Frame=.*/Frame=Display settings for the Chronicles of the Long Winter Night Expedition across the sea\r/' \
+  -e 's/^Additional Option Name=.*/Additional Option Name=Enable soft shadows, reflections and the long draw distance\r/' \
+  "$work/long/Launcher.INI"
+shot long 96 480x260 launcher-long-texts.png
 
 # A corner picture wider than the heading's text and as high as the banner.
 game corner wide.bmp

@@ -11,7 +11,7 @@ namespace launcher {
 
 AboutText ReadAboutText(const std::string& path) {
   AboutText result;
-  std::FILE* f = std::fopen(HostPath(path).c_str(), "rb");
+  std::FILE* f = OpenFile(path, L"rb");
   if (!f) return result;
   std::string line;
   bool pendingLine = false;  // a line has begun and not yet ended
@@ -55,7 +55,7 @@ void frmAboutLogic::Form_Load(const varMod::RunValues& run) {
   window_.SetCaption(AboutControl::frmAbout, title);
 
   window_.SetText(AboutControl::txtMain, "");
-  AboutText about = ReadAboutText(run.launcherFolder + run.about);
+  AboutText about = ReadAboutText(varMod::InLauncherFolder(run, run.about));
   window_.SetText(AboutControl::txtMain, about.text);
   if (!about.ok) platform_.MsgBox("Error Opening About Text!", "Ziv Launcher", IconExclamation);
 }

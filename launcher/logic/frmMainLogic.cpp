@@ -16,7 +16,7 @@ using iniMod::ReadINI;
 // Writes the whole text and closes the file; false when any of open, write or
 // close fails. A failed write leaves what was written in the file.
 bool WriteFileText(const std::string& path, const std::string& text) {
-  std::FILE* f = std::fopen(HostPath(path).c_str(), "wb");
+  std::FILE* f = OpenFile(path, L"wb");
   if (!f) return false;
   bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
   ok = std::fclose(f) == 0 && ok;
@@ -47,13 +47,14 @@ std::string SettingsText(int option, int resIndex, int bppIndex, int additional)
 std::string GameFile(const std::string& path, Platform& platform) {
   const std::string name = varMod::GetFilePart(path);
   if (name.empty()) return {};
-  if (platform.FileExists(path)) return path;
-  // "DemoGame" names DemoGame.exe, as the system's start of that name would
-  // find it; only in the named folder, never along the search path.
-  if (ansiText::FindLast(name, '.', ansiText::SystemLeadByte) == std::string::npos &&
-      platform.FileExists(path + ".exe"))
-    return path + ".exe";
-  return {};
+  // A file with an extension goes to the shell, which runs it by that
+  // extension. "DemoGame" names DemoGame.exe, as the system's start of that
+  // name would find it, only in the named folder, never along the search
+  // path; a file of exactly that name, without an extension, is nothing the
+  // shell can run.
+  if (name.rfind('.') != std::string::npos)
+    return platform.FileExists(path) ? path : std::string();
+  return platform.FileExists(path + ".exe") ? path + ".exe" : std::string();
 }
 
 std::string DetailsLine(const varMod::RunValues& run) {
@@ -83,7 +84,7 @@ void frmMainLogic::Form_Load(const std::string& exePath) {
 
   // A picture that cannot be loaded leaves the corner empty; nothing to report.
   std::string icon = ReadINI(ini, "Details", "Icon", "");
-  if (!icon.empty()) w.LoadPicture(MainControl::imgCorner, run_.launcherFolder + icon);
+  if (!icon.empty()) w.LoadPicture(MainControl::imgCorner, varMod::InLauncherFolder(run_, icon));
 
   w.SetCaption(MainControl::fCentre, ReadINI(ini, "Details", "Frame", "Program Settings"));
   w.SetCaption(MainControl::chkAddit,
@@ -158,7 +159,7 @@ void frmMainLogic::Command4_Click() {
   // path, and only when that folder could be made current and the file is
   // there: a bare name would let the shell start a same-named program found
   // elsewhere on the search path.
-  const std::string path = run_.launcherFolder + run_.executable;
+  const std::string path = varMod::InLauncherFolder(run_, run_.executable);
   if (platform_.SetCurrentDir(varMod::GetPathPart(path))) {
     const std::string game = GameFile(path, platform_);
     if (!game.empty()) platform_.ShellRun(game, parameters);

@@ -32,9 +32,10 @@ std::string BuildParameters(const Choice& choice);
 std::string SettingsText(int option, int resIndex, int bppIndex, int additional);
 
 // The file the start sequence hands to the shell for the executable's full
-// path: the named file when it is there; for a name without an extension,
-// else that name with ".exe" in the same folder; empty text when neither is
-// a file there (or the path names a folder).
+// path: for a name with an extension the named file; for a name without one
+// that name with ".exe" in the same folder (a file of the bare name is
+// nothing the shell can run); empty text when that is no file there (or the
+// path names a folder).
 std::string GameFile(const std::string& path, Platform& platform);
 
 // The caption of frmMain's details line.

@@ -21,26 +21,13 @@ using Wide = std::u16string;
 
 #ifdef _WIN32
 Wide Decode(const std::string& bytes, UINT codePage) {
-  if (bytes.empty()) return Wide();
-  int n = MultiByteToWideChar(codePage, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
-  Wide wide(static_cast<std::size_t>(n > 0 ? n : 0), u'\0');
-  if (n > 0)
-    MultiByteToWideChar(codePage, 0, bytes.data(), static_cast<int>(bytes.size()),
-                        reinterpret_cast<wchar_t*>(&wide[0]), n);
-  return wide;
+  const std::wstring wide = Widen(bytes, codePage);
+  return Wide(wide.begin(), wide.end());
 }
 Wide FromAnsi(const std::string& bytes) { return Decode(bytes, CP_ACP); }
 Wide FromUtf8(const std::string& bytes) { return Decode(bytes, CP_UTF8); }
 
-// Characters the code page lacks become its nearest or its default character.
-std::string ToAnsi(const Wide& wide) {
-  if (wide.empty()) return std::string();
-  const wchar_t* w = reinterpret_cast<const wchar_t*>(wide.data());
-  int n = WideCharToMultiByte(CP_ACP, 0, w, static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
-  std::string bytes(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
-  if (n > 0) WideCharToMultiByte(CP_ACP, 0, w, static_cast<int>(wide.size()), &bytes[0], n, nullptr, nullptr);
-  return bytes;
-}
+std::string ToAnsi(const Wide& wide) { return Narrow(std::wstring(wide.begin(), wide.end()), CP_ACP); }
 #else
 // Without a system code page the native build takes the Western one,
 // Windows-1252: its bytes 0x80-0x9F are these characters (the five it leaves
@@ -187,7 +174,7 @@ Text Deliver(const Text& value) {
 // empty.
 std::optional<Wide> Lookup(const std::string& file, const std::string& section, const std::string& key) {
   // A file that cannot be read (a folder of that name, say) is no file.
-  std::FILE* f = std::fopen(HostPath(file).c_str(), "rb");
+  std::FILE* f = OpenFile(file, L"rb");
   if (!f) return std::nullopt;
   std::string bytes;
   char chunk[4096];
@@ -247,12 +234,16 @@ std::string ReadProfileString(const std::string& file, const std::string& sectio
 std::string ReadINI(const std::string& file, const std::string& section, const std::string& key,
                     const std::string& def) {
 #ifdef _WIN32
-  char buffer[kMaxValue + 1];
-  DWORD n = GetPrivateProfileStringA(section.c_str(), key.c_str(), def.c_str(), buffer,
-                                     sizeof buffer, file.c_str());
+  // The wide call, as the ANSI one works inside, for a file name the ANSI
+  // code page may not spell (hostpath.h); section, key, default and value
+  // pass through the ANSI code page as with the ANSI call, the value cut to
+  // its first 511 bytes.
+  wchar_t buffer[kMaxValue + 1];
+  const std::wstring s = Widen(section, CP_ACP), k = Widen(key, CP_ACP), d = Widen(def, CP_ACP);
+  DWORD n = GetPrivateProfileStringW(s.c_str(), k.c_str(), d.c_str(), buffer, kMaxValue + 1, WidePath(file).c_str());
   if (n == 0) return std::string();
   // The count is what the call delivered; the terminating zero is not searched for.
-  return std::string(buffer, n < sizeof buffer ? n : sizeof buffer - 1);
+  return Narrow(std::wstring(buffer, n < kMaxValue ? n : kMaxValue), CP_ACP).substr(0, kMaxValue);
 #else
   return ReadProfileString(file, section, key, def);
 #endif

@@ -87,16 +87,28 @@ int Dpi(int index) {
   return dpi;
 }
 
-void RemoveTree(const std::string& path) {
+void RemoveTree(const std::wstring& path) {
   // SHFileOperation wants a double-zero-terminated list.
-  std::string from = path;
-  if (!from.empty() && from.back() == '\\') from.pop_back();
-  from.push_back('\0');
-  SHFILEOPSTRUCTA op{};
+  std::wstring from = path;
+  if (!from.empty() && from.back() == L'\\') from.pop_back();
+  from.push_back(L'\0');
+  SHFILEOPSTRUCTW op{};
   op.wFunc = FO_DELETE;
   op.pFrom = from.c_str();
   op.fFlags = FOF_NO_UI;
-  SHFileOperationA(&op);
+  SHFileOperationW(&op);
+}
+
+std::optional<std::string> ReadWholeFile(const std::wstring& path) {
+  HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (f == INVALID_HANDLE_VALUE) return std::nullopt;
+  std::string bytes;
+  char buf[4096];
+  DWORD got = 0;
+  while (ReadFile(f, buf, sizeof buf, &got, nullptr) && got > 0) bytes.append(buf, got);
+  CloseHandle(f);
+  return bytes;
 }
 
 }  // namespace
@@ -126,25 +138,43 @@ std::string ProgramFolder() {
   return path.substr(0, path.rfind('\\') + 1);
 }
 
-GameFolder::GameFolder() {
-  char temp[MAX_PATH];
-  GetTempPathA(sizeof temp, temp);
+std::wstring Wide(const std::string& text, UINT codePage) {
+  std::wstring wide(text.size(), L'\0');
+  const int n = MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), &wide[0],
+                                    static_cast<int>(wide.size()));
+  wide.resize(static_cast<size_t>(n > 0 ? n : 0));
+  return wide;
+}
+
+std::string Narrow(const std::wstring& wide, UINT codePage) {
+  const int n = WideCharToMultiByte(codePage, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr,
+                                    nullptr);
+  std::string text(static_cast<size_t>(n > 0 ? n : 0), '\0');
+  if (n > 0) WideCharToMultiByte(codePage, 0, wide.data(), static_cast<int>(wide.size()), &text[0], n, nullptr, nullptr);
+  return text;
+}
+
+GameFolder::GameFolder(const std::wstring& suffix) {
+  wchar_t temp[MAX_PATH];
+  GetTempPathW(MAX_PATH, temp);
   static int serial = 0;
-  for (int attempt = 0; attempt < 1000 && path_.empty(); ++attempt) {
-    const std::string p = std::string(temp) + "launcher-e2e-" + std::to_string(GetCurrentProcessId()) + "-" +
-                          std::to_string(++serial) + "\\";
-    if (CreateDirectoryA(p.c_str(), nullptr)) path_ = p;
+  for (int attempt = 0; attempt < 1000 && wide_.empty(); ++attempt) {
+    const std::wstring p = std::wstring(temp) + L"launcher-e2e-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                           std::to_wstring(++serial) + suffix + L"\\";
+    if (CreateDirectoryW(p.c_str(), nullptr)) wide_ = p;
   }
-  if (path_.empty()) Fail("cannot make a game folder");
-  if (!CopyFileA((ProgramFolder() + "launcher.exe").c_str(), (path_ + "launcher.exe").c_str(), FALSE))
+  if (wide_.empty()) Fail("cannot make a game folder");
+  path_ = Narrow(wide_, CP_ACP);
+  if (!CopyFileW(Wide(ProgramFolder() + "launcher.exe", CP_ACP).c_str(), In("launcher.exe").c_str(), FALSE))
     Fail("cannot copy launcher.exe");
 }
 
-GameFolder::~GameFolder() { RemoveTree(path_); }
+std::wstring GameFolder::In(const std::string& name) const { return wide_ + Wide(name, CP_ACP); }
+
+GameFolder::~GameFolder() { RemoveTree(wide_); }
 
 void GameFolder::Write(const std::string& name, const std::string& bytes) const {
-  HANDLE f = CreateFileA((path_ + name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                         nullptr);
+  HANDLE f = CreateFileW(In(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (f == INVALID_HANDLE_VALUE) Fail("cannot write " + name);
   DWORD written = 0;
   WriteFile(f, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
@@ -152,19 +182,9 @@ void GameFolder::Write(const std::string& name, const std::string& bytes) const 
   if (written != bytes.size()) Fail("short write of " + name);
 }
 
-std::optional<std::string> GameFolder::Read(const std::string& name) const { return ReadFileAt(path_ + name); }
+std::optional<std::string> GameFolder::Read(const std::string& name) const { return ReadWholeFile(In(name)); }
 
-std::optional<std::string> ReadFileAt(const std::string& path) {
-  HANDLE f = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (f == INVALID_HANDLE_VALUE) return std::nullopt;
-  std::string bytes;
-  char buf[4096];
-  DWORD got = 0;
-  while (ReadFile(f, buf, sizeof buf, &got, nullptr) && got > 0) bytes.append(buf, got);
-  CloseHandle(f);
-  return bytes;
-}
+std::optional<std::string> ReadFileAt(const std::string& path) { return ReadWholeFile(Wide(path, CP_ACP)); }
 
 void GameFolder::WriteAboutText() const {
   Write("Launcher.INI", "[Details]\r\nAbout=readme.txt\r\n");
@@ -172,11 +192,11 @@ void GameFolder::WriteAboutText() const {
 }
 
 void GameFolder::MakeFolder(const std::string& name) const {
-  if (!CreateDirectoryA((path_ + name).c_str(), nullptr)) Fail("cannot make folder " + name);
+  if (!CreateDirectoryW(In(name).c_str(), nullptr)) Fail("cannot make folder " + name);
 }
 
 void GameFolder::PutRecorder(const std::string& name) const {
-  if (!CopyFileA((ProgramFolder() + "recorder.exe").c_str(), (path_ + name).c_str(), FALSE))
+  if (!CopyFileW(Wide(ProgramFolder() + "recorder.exe", CP_ACP).c_str(), In(name).c_str(), FALSE))
     Fail("cannot copy recorder.exe to " + name);
 }
 
@@ -200,12 +220,12 @@ Launcher::Launcher(const GameFolder& folder) {
   // started then would start it again; asked here, the test program starts
   // it, and keeps it while it runs.
   GetDesktopWindow();
-  STARTUPINFOA si{};
+  STARTUPINFOW si{};
   si.cb = sizeof si;
-  std::string command = "\"" + folder.Path() + "launcher.exe\"";
+  std::wstring command = L"\"" + folder.In("launcher.exe") + L"\"";
   // Started from the test's own folder: the launcher must find its files
   // through its own path, never through the current directory.
-  const std::string cwd = ProgramFolder();
+  const std::wstring cwd = Wide(ProgramFolder(), CP_ACP);
   // In a job of its own, which every process it starts joins: the job counts
   // them, and closing it ends any that are still running (a folder window the
   // shell opened, say), so none outlives the test.
@@ -214,7 +234,7 @@ Launcher::Launcher(const GameFolder& folder) {
   limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
   if (!job_ || !SetInformationJobObject(job_, JobObjectExtendedLimitInformation, &limits, sizeof limits))
     Fail("cannot make a job for launcher.exe");
-  if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr, cwd.c_str(), &si,
+  if (!CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr, cwd.c_str(), &si,
                       &process_))
     Fail("cannot start launcher.exe");
   if (!AssignProcessToJobObject(job_, process_.hProcess)) {

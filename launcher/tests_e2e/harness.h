@@ -36,14 +36,25 @@ std::string ProgramFolder();
 // A whole file's bytes; empty when it cannot be read.
 std::optional<std::string> ReadFileAt(const std::string& path);
 
+// Text of a code page (CP_ACP, CP_UTF8) in UTF-16, and back.
+std::wstring Wide(const std::string& text, UINT codePage);
+std::string Narrow(const std::wstring& wide, UINT codePage);
+
+// File names a test passes are ANSI text; the folder itself may have a name
+// the ANSI code page cannot spell, so files are reached through the wide
+// calls.
 class GameFolder {
  public:
-  GameFolder();  // a new empty folder with launcher.exe copied into it
+  // A new empty folder with launcher.exe copied into it; suffix ends its name.
+  explicit GameFolder(const std::wstring& suffix = L"");
   ~GameFolder();
   GameFolder(const GameFolder&) = delete;
   GameFolder& operator=(const GameFolder&) = delete;
 
-  const std::string& Path() const { return path_; }  // ends in a backslash
+  // Ends in a backslash; in the ANSI code page (what it lacks becomes "?").
+  const std::string& Path() const { return path_; }
+  const std::wstring& WidePath() const { return wide_; }
+  std::wstring In(const std::string& name) const;  // the wide path of name in the folder
   void Write(const std::string& name, const std::string& bytes) const;
   std::optional<std::string> Read(const std::string& name) const;
   void MakeFolder(const std::string& name) const;
@@ -52,11 +63,13 @@ class GameFolder {
   // Copies the recorder, which stands in for the game, to name.
   void PutRecorder(const std::string& name) const;
   // What the recorder at name wrote when it ran: its own path, its command
-  // line and its current directory; empty when it did not run (waits up to
+  // line and its current directory in the ANSI code page, then its path and
+  // current directory in UTF-8; empty when it did not run (waits up to
   // waitMs for it to appear).
   std::vector<std::string> Recorded(const std::string& name, DWORD waitMs) const;
 
  private:
+  std::wstring wide_;
   std::string path_;
 };
 

@@ -219,6 +219,56 @@ TEST(Layout, EveryCaptionFitsItsControl) {
   EXPECT_TRUE(app.WaitExit(kWait));
 }
 
+// Texts from Launcher.INI longer than their boxes end with "..." inside
+// them, on one line, the boxes at their design places: the program name,
+// the details line, the frame's caption and the additional option's.
+TEST(Layout, LongTextsFromLauncherIniEndWithAnEllipsisInsideTheirBoxes) {
+  const std::string words = "Chronicles of the Long Winter Night Expedition Across the Frozen Northern Sea ";
+  const std::string name = words + words, version = "2.10 " + words, frame = "Settings for " + words + words,
+                    option = "Enable the " + words + words;
+  GameFolder game;
+  game.Write("Launcher.INI", "[Details]\r\nProgram Name=" + name + "\r\nVersion=" + version + "\r\nFrame=" + frame +
+                                 "\r\nAdditional Option Name=" + option + "\r\n");
+  Launcher app(game);
+  const struct {
+    int id;
+    std::string text;  // as it would read whole
+  } longTexts[] = {{ids::lblProgName, name},
+                   {ids::lblDetails, "Version " + version + "  Build #0001  Email: -"},
+                   {ids::fCentre, frame},
+                   {ids::chkAddit, option}};
+  std::map<int, e2e::probe::Control> measured;
+  for (const e2e::probe::Control& c : app.Measure())
+    if (c.root == app.Main()) measured[c.id] = c;
+  const e2e::Scale scale = e2e::LayoutScale(app);
+  for (const auto& t : longTexts) {
+    ASSERT_TRUE(measured.count(t.id));
+    const e2e::probe::Control& c = measured[t.id];
+    SCOPED_TRACE(std::string(c.cls) + " " + std::to_string(t.id) + " \"" + c.text + "\": text " +
+                 std::to_string(c.text_size.cx) + ", client " + std::to_string(c.client.cx));
+    const std::string shown = app.Text(t.id);
+    ASSERT_GT(shown.size(), 3u);
+    EXPECT_EQ(shown.substr(shown.size() - 3), "...");
+    EXPECT_EQ(t.text.compare(0, shown.size() - 3, shown, 0, shown.size() - 3), 0) << "a start of the whole text";
+    // Inside the box on one line, and cut no shorter than it must be: what
+    // is left over is less than two characters' worth.
+    const int room = c.client.cx - Needs(c).width;
+    EXPECT_LE(c.text_size.cx, room);
+    EXPECT_GT(c.text_size.cx, room - 2 * c.line_height);
+    EXPECT_LE(c.line_height, c.client.cy);
+    for (const Place& p : kMainPlaces)
+      if (p.id == t.id) {
+        const RECT want = Designed(p, scale), rc = InWindow(app, p.id);
+        EXPECT_NEAR(rc.left, want.left, 1);
+        EXPECT_NEAR(rc.right, want.right, 1);
+        EXPECT_NEAR(rc.top, want.top, 1);
+        EXPECT_NEAR(rc.bottom, want.bottom, 1);
+      }
+  }
+  app.Click(ids::Command3);
+  EXPECT_TRUE(app.WaitExit(kWait));
+}
+
 // Tab moves along the controls in reading order; Enter and Space press the
 // focused button; Enter elsewhere presses "Launch Program"; Esc closes the
 // window through ExitProg, which saves.

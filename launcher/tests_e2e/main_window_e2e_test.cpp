@@ -182,7 +182,7 @@ TEST(GameStart, ShowsLauncherIniAndStartsTheGameWithTheChoice) {
   app.Click(ids::Command4);
   ASSERT_TRUE(app.WaitExit(kWait));
   const auto recorded = game.Recorded("game.exe", kWait);
-  ASSERT_EQ(recorded.size(), 3u);
+  ASSERT_EQ(recorded.size(), 5u);
   EXPECT_EQ(recorded[0], game.Path() + "game.exe");
   EXPECT_EQ(Parameters(recorded), "/TYPE0 /WIDTH800 /HEIGHT600 /BPP16 /ADDIT0");
   EXPECT_EQ(recorded[2] + "\\", game.Path());
@@ -404,7 +404,7 @@ TEST(GameStart, GameInASubFolderStartsWithThatFolderCurrent) {
     app.Click(ids::Command4);
     ASSERT_TRUE(app.WaitExit(kWait));
     const auto recorded = game.Recorded(exe, kWait);
-    ASSERT_EQ(recorded.size(), 3u);
+    ASSERT_EQ(recorded.size(), 5u);
     EXPECT_EQ(recorded[0], game.Path() + exe);
     EXPECT_EQ(recorded[2], game.Path() + folder);
     EXPECT_EQ(Parameters(recorded), "/TYPE0 /WIDTH640 /HEIGHT480 /BPP /ADDIT0");
@@ -496,18 +496,62 @@ TEST(GameStart, GameNamedWithoutItsExtensionStartsItsExe) {
     GameFolder game;
     if (*c.folder) game.MakeFolder(c.folder);
     game.PutRecorder(c.file);
+    // A file of the bare name beside it, which the shell cannot run.
+    game.Write(c.executable, "MZ not a program the shell runs");
     game.Write("Launcher.INI", WithLists({"[Details]", ("Executable=" + std::string(c.executable)).c_str()}));
     Launcher app(game);
     app.Click(ids::Command4);
     ASSERT_TRUE(app.WaitExit(kWait));
     const auto recorded = game.Recorded(c.file, kWait);
-    ASSERT_EQ(recorded.size(), 3u);
+    ASSERT_EQ(recorded.size(), 5u);
     EXPECT_EQ(recorded[0], game.Path() + c.file);
     EXPECT_EQ(Parameters(recorded), "/TYPE0 /WIDTH640 /HEIGHT480 /BPP16 /ADDIT0");
     EXPECT_EQ(recorded[2] + "\\", game.Path() + (*c.folder ? std::string(c.folder) + "\\" : ""));
     EXPECT_EQ(app.ProcessesStarted(), 1) << "the game and nothing else";
     EXPECT_EQ(game.Read("Settings.INI"), Settings(0, 0, 0, 0));
   }
+}
+
+// A player's folder may have a name the ANSI code page cannot spell
+// (Cyrillic and Chinese on a Western system): the launcher still reads both
+// INI files, the About text and the corner picture, starts the game from its
+// folder and writes the choice.
+TEST(GameStart, WorksInAFolderTheAnsiCodePageCannotSpell) {
+  const std::wstring name = L" \x0418\x0433\x0440\x0430 \x6E38\x620F";
+  BOOL lossy = FALSE;
+  char spelt[64];
+  WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, name.c_str(), -1, spelt, sizeof spelt, nullptr, &lossy);
+  ASSERT_TRUE(lossy) << "this system's ANSI code page spells the name; the case shows nothing here";
+  GameFolder game(name);
+  game.PutRecorder("game.exe");
+  game.Write("Launcher.INI", WithLists({"[Details]", "Program Name=Star Hopper", "Executable=game",
+                                        "About=readme.txt", "Icon=corner.bmp"}));
+  game.Write("Settings.INI", Settings(1, 2, 1, 1));
+  game.Write("readme.txt", "first line\r\nsecond\r\n");
+  game.Write("corner.bmp", e2e::SolidBitmap(24, 20, RGB(255, 0, 0)));
+  Launcher app(game);
+  EXPECT_EQ(app.Text(ids::lblProgName), "Star Hopper");
+  EXPECT_EQ(app.Items(ids::cboRes).size(), 3u);
+  EXPECT_EQ(app.Check(ids::Option2), 1);
+  EXPECT_EQ(app.Selected(ids::cboRes), 2);
+  EXPECT_EQ(app.Selected(ids::cboBPP), 1);
+  EXPECT_EQ(app.Check(ids::chkAddit), 1);
+  const RECT corner = app.PlaceInParent(app.Control(ids::imgCorner));
+  EXPECT_EQ(corner.right - corner.left, 24);
+  EXPECT_EQ(corner.bottom - corner.top, 20);
+  ASSERT_TRUE(app.OpenAbout(kWait));
+  EXPECT_EQ(app.Text(ids::txtMain), "first line\r\nsecond\r\n");
+
+  app.Select(ids::cboRes, 1);
+  app.Click(ids::Command4);
+  ASSERT_TRUE(app.WaitExit(kWait));
+  const auto recorded = game.Recorded("game.exe", kWait);
+  ASSERT_EQ(recorded.size(), 5u);
+  EXPECT_EQ(recorded[3], e2e::Narrow(game.In("game.exe"), CP_UTF8));
+  EXPECT_EQ(recorded[4] + "\\", e2e::Narrow(game.WidePath(), CP_UTF8));
+  EXPECT_EQ(Parameters(recorded), "/TYPE1 /WIDTH800 /HEIGHT600 /BPP32 /ADDIT1");
+  EXPECT_EQ(app.ProcessesStarted(), 1);
+  EXPECT_EQ(game.Read("Settings.INI"), Settings(1, 1, 1, 1));
 }
 
 // The banner's labels have no background of their own: a corner picture
@@ -558,6 +602,26 @@ std::string PixelsPastTheEnd(std::string bitmap) {
   return bitmap;
 }
 
+// 8 bytes in front of a picture: "lt\0\0" (a saved picture's header) or any
+// other four, and the length of what follows.
+std::string Behind(const char* magic, size_t length, const std::string& picture) {
+  const DWORD n = static_cast<DWORD>(length);
+  return std::string(magic, 4) + std::string(reinterpret_cast<const char*>(&n), 4) + picture;
+}
+
+// A 1 by 1 16-bit bitmap with colour masks and a 44-byte header, its one row
+// in its own first bytes: the masks, read from header bytes 40 to 51, run 8
+// bytes past the file's end. (Wine's loader refuses a header of that size by
+// itself; Windows' reads it, and the masks past the end with it.)
+std::string MasksPastTheEnd() {
+  std::string bitmap = e2e::BitmapFile(1, 1, 16, "", "");
+  DWORD header = 44, bitFields = BI_BITFIELDS, pixelsAt = 0;
+  bitmap.replace(14, 4, reinterpret_cast<const char*>(&header), 4);
+  bitmap.replace(14 + 16, 4, reinterpret_cast<const char*>(&bitFields), 4);
+  bitmap.replace(10, 4, reinterpret_cast<const char*>(&pixelsAt), 4);
+  return bitmap + std::string(4, '\0');
+}
+
 TEST(MainWindow, CornerPictureShowsAtItsOwnSize) {
   struct Case {
     const char* file;
@@ -568,6 +632,7 @@ TEST(MainWindow, CornerPictureShowsAtItsOwnSize) {
   };
   const std::string red = e2e::SolidBitmap(40, 30, RGB(255, 0, 0));
   const std::string palette = e2e::PaletteBitmap(40, 30, RGB(0, 0, 255));
+  const std::string big = e2e::SolidBitmap(64, 64, RGB(0, 255, 0));
   const Case cases[] = {
       {"corner.bmp", e2e::SolidBitmap(24, 20, RGB(255, 0, 0)), true, 24, 20, RGB(255, 0, 0)},
       {"corner.ico", e2e::SolidIcon(16, RGB(255, 0, 255)), true, 16, 16, RGB(255, 0, 255)},
@@ -585,6 +650,15 @@ TEST(MainWindow, CornerPictureShowsAtItsOwnSize) {
       {"corner.bmp", red.substr(0, 30), false, 0, 0, RGB(128, 128, 128)},
       {"corner.bmp", red.substr(0, 14), false, 0, 0, RGB(128, 128, 128)},
       {"corner.bmp", PixelsPastTheEnd(red), false, 0, 0, RGB(128, 128, 128)},
+      // Behind a header the loader skips: shown whole, refused when cut short
+      // or when the header's length takes less than the bitmap.
+      {"corner.bmp", Behind("lt\0\0", red.size(), red), true, 40, 30, RGB(255, 0, 0)},
+      {"corner.bmp", Behind("lt\0\0", red.size() - 100, red.substr(0, red.size() - 100)), false, 0, 0,
+       RGB(128, 128, 128)},
+      {"corner.bmp", Behind("lt\0\0", red.size() - 1, red), false, 0, 0, RGB(128, 128, 128)},
+      {"corner.bmp", Behind("\x01\x02\x03\x04", big.size() - 1000, big.substr(0, big.size() - 1000)), false, 0, 0,
+       RGB(128, 128, 128)},
+      {"corner.bmp", MasksPastTheEnd(), false, 0, 0, RGB(128, 128, 128)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file + (" " + std::to_string(c.bytes.size())));

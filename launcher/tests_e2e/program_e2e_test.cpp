@@ -18,12 +18,12 @@ std::string Lower(std::string s) {
   return s;
 }
 
-// launcher.exe mapped as an image, its imports left unresolved.
+// A program of ours (launcher.exe unless named) mapped as an image, its
+// imports left unresolved.
 class Image {
  public:
-  Image()
-      : module_(LoadLibraryExA((e2e::ProgramFolder() + "launcher.exe").c_str(), nullptr,
-                               DONT_RESOLVE_DLL_REFERENCES)) {}
+  explicit Image(const char* name = "launcher.exe")
+      : module_(LoadLibraryExA((e2e::ProgramFolder() + name).c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES)) {}
   ~Image() {
     if (module_) FreeLibrary(module_);
   }
@@ -56,6 +56,64 @@ TEST(Program, IsAWindowsGuiProgramThatImportsOnlySystemDlls) {
     imported.insert(Lower(reinterpret_cast<const char*>(image.At(d->Name))));
   EXPECT_TRUE(imported.count("user32.dll"));
   for (const std::string& dll : imported) EXPECT_TRUE(system.count(dll)) << dll << " is not part of Windows";
+}
+
+// Functions that came after Windows NT 4.0 and what a program importing
+// them needs; every other function these programs import is older.
+struct Introduced {
+  const char* dll;
+  const char* function;
+  WORD major, minor;
+};
+const Introduced kIntroduced[] = {
+    {"kernel32.dll", "GetFileSizeEx", 5, 0},
+    {"kernel32.dll", "GetModuleHandleExA", 5, 1},
+    {"kernel32.dll", "GetModuleHandleExW", 5, 1},
+    {"kernel32.dll", "AddVectoredExceptionHandler", 5, 1},
+    {"kernel32.dll", "RemoveVectoredExceptionHandler", 5, 1},
+    {"kernel32.dll", "GetTickCount64", 6, 0},
+    {"kernel32.dll", "InitOnceExecuteOnce", 6, 0},
+    {"user32.dll", "GetAncestor", 5, 0},
+    {"user32.dll", "SetProcessDPIAware", 6, 0},
+};
+
+// Each program's header states the Windows version it needs, as its operating
+// system and as its subsystem version: the newest its imports require (4.0
+// when none of the newer functions is imported). docs/release.md names them.
+TEST(Program, HeadersStateTheWindowsVersionTheImportsNeed) {
+  const struct {
+    const char* name;
+    WORD major, minor;
+  } programs[] = {{"launcher.exe", 6, 0}, {"vornex.dll", 4, 0}, {"pellam.dll", 4, 0}};
+  for (const auto& program : programs) {
+    SCOPED_TRACE(program.name);
+    Image image(program.name);
+    ASSERT_TRUE(image.Module());
+    const IMAGE_OPTIONAL_HEADER32& opt = image.Headers()->OptionalHeader;
+    WORD needMajor = 4, needMinor = 0;
+    std::string newest = "(none newer than 4.0)";
+    const IMAGE_DATA_DIRECTORY& dir = opt.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    for (auto d = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(image.At(dir.VirtualAddress));
+         dir.VirtualAddress && d->Name; ++d) {
+      const std::string dll = Lower(reinterpret_cast<const char*>(image.At(d->Name)));
+      for (auto t = reinterpret_cast<const IMAGE_THUNK_DATA32*>(image.At(d->OriginalFirstThunk)); t->u1.AddressOfData;
+           ++t) {
+        if (IMAGE_SNAP_BY_ORDINAL32(t->u1.Ordinal)) continue;
+        const char* function = reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(image.At(t->u1.AddressOfData))->Name;
+        for (const Introduced& i : kIntroduced)
+          if (dll == i.dll && std::string(function) == i.function &&
+              (i.major > needMajor || (i.major == needMajor && i.minor > needMinor))) {
+            needMajor = i.major, needMinor = i.minor;
+            newest = function;
+          }
+      }
+    }
+    EXPECT_EQ(needMajor * 10 + needMinor, program.major * 10 + program.minor) << "newest import: " << newest;
+    EXPECT_EQ(opt.MajorOperatingSystemVersion, needMajor) << newest;
+    EXPECT_EQ(opt.MinorOperatingSystemVersion, needMinor) << newest;
+    EXPECT_EQ(opt.MajorSubsystemVersion, needMajor) << newest;
+    EXPECT_EQ(opt.MinorSubsystemVersion, needMinor) << newest;
+  }
 }
 
 TEST(Program, ManifestAsksForThemedControlsAndDeclaresDpiAwareness) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "../logic/fitLayout.h"
+#include "../logic/hostpath.h"
 
 #include "controlIds.h"
 #include "frmAbout.h"
@@ -83,14 +84,13 @@ constexpr MainControl kOwnCaptions[] = {MainControl::Option1,  MainControl::Opti
                                         MainControl::Command1, MainControl::Command2, MainControl::Command4,
                                         MainControl::Command3};
 
-// What a control's caption needs in the control's own font, in pixels: a
-// label its text on one line; a check box or radio button its box (13
-// pixels at 96 DPI), a gap of a digit's width (the controls leave half of it
-// and a pixel or two), then its text and two pixels; a push button its text
-// inside its three-dimensional frame and focus rectangle (4 pixels at 96 DPI
-// on each side, 2 above and below).
-fitLayout::Rect CaptionNeed(HWND control, const Twips& t) {
-  const std::string text = WindowText(control);
+// A caption's width on one line in the control's own font, as the control
+// draws it (a label with SS_NOPREFIX shows "&" as it stands); its font's line
+// height and digit width too.
+struct TextMeasure {
+  int width, lineHeight, digit;
+};
+TextMeasure MeasureText(HWND control, const std::string& text) {
   const LONG style = GetWindowLongA(control, GWL_STYLE);
   char cls[16] = {};
   GetClassNameA(control, cls, sizeof cls);
@@ -98,31 +98,68 @@ fitLayout::Rect CaptionNeed(HWND control, const Twips& t) {
   HDC dc = GetDC(control);
   const HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(control, WM_GETFONT, 0, 0)));
   RECT r{0, 0, 0, 0};
-  DrawTextA(dc, text.c_str(), -1, &r, DT_CALCRECT | DT_SINGLELINE | (label && (style & SS_NOPREFIX) ? DT_NOPREFIX : 0));
+  DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &r,
+            DT_CALCRECT | DT_SINGLELINE | DT_EXPANDTABS | (label && (style & SS_NOPREFIX) ? DT_NOPREFIX : 0));
   TEXTMETRICA tm{};
   GetTextMetricsA(dc, &tm);
   INT digit = 0;
   GetCharWidth32A(dc, '0', '0', &digit);
   SelectObject(dc, old);
   ReleaseDC(control, dc);
-  const int textWidth = r.right - r.left;
-  if (label) return {0, 0, textWidth, tm.tmHeight};
-  const LONG type = style & BS_TYPEMASK;
+  return {r.right - r.left, tm.tmHeight, digit};
+}
+
+// What a control's caption needs in the control's own font, in pixels: a
+// label its text on one line; a check box or radio button its box (13
+// pixels at 96 DPI), a gap of a digit's width (the controls leave half of it
+// and a pixel or two), then its text and two pixels; a frame its text and an
+// indent of 9 pixels at 96 DPI on each side (the border's corner and the gap
+// around the text); a push button its text inside its three-dimensional
+// frame and focus rectangle (4 pixels at 96 DPI on each side, 2 above and
+// below).
+fitLayout::Rect CaptionNeed(HWND control, const Twips& t, const std::string& text) {
+  const TextMeasure m = MeasureText(control, text);
+  char cls[16] = {};
+  GetClassNameA(control, cls, sizeof cls);
+  if (lstrcmpiA(cls, "Static") == 0) return {0, 0, m.width, m.lineHeight};
+  const LONG type = GetWindowLongA(control, GWL_STYLE) & BS_TYPEMASK;
   if (type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON)
-    return {0, 0, textWidth + 2 * MulDiv(4, t.DpiX(), 96), tm.tmHeight + 2 * MulDiv(2, t.DpiY(), 96)};
-  return {0, 0, MulDiv(13, t.DpiX(), 96) + digit + textWidth + 2, tm.tmHeight};
+    return {0, 0, m.width + 2 * MulDiv(4, t.DpiX(), 96), m.lineHeight + 2 * MulDiv(2, t.DpiY(), 96)};
+  if (type == BS_GROUPBOX) return {0, 0, m.width + 2 * MulDiv(9, t.DpiX(), 96), m.lineHeight};
+  return {0, 0, MulDiv(13, t.DpiX(), 96) + m.digit + m.width + 2, m.lineHeight};
+}
+
+// text as it fits the control's width on one line: whole, or as long a
+// start of it as leaves room for "..." after it. A character of two bytes
+// is never split.
+std::string FitWidth(HWND control, const Twips& t, const std::string& text) {
+  RECT client;
+  GetClientRect(control, &client);
+  auto fits = [&](const std::string& caption) { return CaptionNeed(control, t, caption).Width() <= client.right; };
+  if (fits(text)) return text;
+  std::string kept;
+  for (const char* p = text.c_str(); *p;) {
+    const char* next = CharNextA(p);
+    std::string longer = kept + std::string(p, next);
+    if (!fits(longer + "...")) break;
+    kept = std::move(longer);
+    p = next;
+  }
+  return kept + "...";
 }
 
 bool IsOption(MainControl c) {
   return c == MainControl::Option1 || c == MainControl::Option2 || c == MainControl::Option3;
 }
 
+// As a path (hostpath.h): the folder's name may be one the ANSI code page
+// cannot spell.
 std::string ModulePath() {
-  std::vector<char> buf(MAX_PATH);
+  std::vector<wchar_t> buf(MAX_PATH);
   for (;;) {
-    const DWORD n = GetModuleFileNameA(nullptr, buf.data(), static_cast<DWORD>(buf.size()));
+    const DWORD n = GetModuleFileNameW(nullptr, buf.data(), static_cast<DWORD>(buf.size()));
     if (n == 0) return {};
-    if (n < buf.size()) return std::string(buf.data(), n);
+    if (n < buf.size()) return PathFromWide(std::wstring(buf.data(), n));
     buf.resize(buf.size() * 2);
   }
 }
@@ -214,7 +251,7 @@ void frmMain::FitCaptions() {
     b.group = static_cast<int>(s.container);
     b.bounds = s.container == Container::Frame ? frameInside : s.container == Container::Banner ? banner : client;
     if (std::find(std::begin(kOwnCaptions), std::end(kOwnCaptions), s.control) != std::end(kOwnCaptions)) {
-      const fitLayout::Rect need = CaptionNeed(Control(s.control), twips_);
+      const fitLayout::Rect need = CaptionNeed(Control(s.control), twips_, WindowText(Control(s.control)));
       b.needWidth = need.Width();
       b.needHeight = need.Height();
       // Push buttons stand in a row, so they widen only with the whole
@@ -241,8 +278,14 @@ void frmMain::FitCaptions() {
   }
 }
 
+// The captions from Launcher.INI get the room their boxes have: a longer
+// one ends with "..." inside its box, on one line (a label would wrap and
+// lose its second line, a check box cut its text mid-word, a frame run its
+// caption over its border). The window's caption is the system's to show.
 void frmMain::SetCaption(MainControl c, const std::string& text) {
-  if (HWND h = Control(c)) SetWindowTextA(h, text.c_str());
+  HWND h = Control(c);
+  if (!h) return;
+  SetWindowTextA(h, c == MainControl::frmMain ? text.c_str() : FitWidth(h, twips_, text).c_str());
 }
 
 void frmMain::SetBackColour(MainControl c, std::uint32_t colorref) {

@@ -5,7 +5,8 @@
 
 namespace launcher::mAPI_ShellExecute {
 
-// Hands file and parameters to the shell: no owner window, the default verb
+// Hands file (a path, hostpath.h) and parameters (ANSI text) to the shell:
+// no owner window, the default verb
 // (for an executable: run it), SW_SHOWNORMAL; does not wait and does not
 // look at the outcome.
 //

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "../logic/hostpath.h"
 #include "../logic/pictureFile.h"
 #include "resource.h"
 
@@ -177,7 +178,7 @@ LRESULT CALLBACK PictureProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 // Reads a whole file into movable global memory, as a stream for the loader;
 // null when the file cannot be read or is a bitmap cut short.
 IStream* FileStream(const std::string& path, LONG* size) {
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+  HANDLE file = CreateFileW(WidePath(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return nullptr;
   LARGE_INTEGER length{};

@@ -1,5 +1,6 @@
 #include "winPlatform.h"
 
+#include "../logic/hostpath.h"
 #include "mAPI_ShellExecute.h"
 
 namespace launcher::ui {
@@ -12,11 +13,11 @@ void WinPlatform::MsgBox(const std::string& text, const std::string& caption, Ms
 }
 
 bool WinPlatform::SetCurrentDir(const std::string& path) {
-  return !path.empty() && SetCurrentDirectoryA(path.c_str()) != 0;
+  return !path.empty() && SetCurrentDirectoryW(WidePath(path).c_str()) != 0;
 }
 
 bool WinPlatform::FileExists(const std::string& path) {
-  const DWORD attributes = GetFileAttributesA(path.c_str());
+  const DWORD attributes = GetFileAttributesW(WidePath(path).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 

@@ -30,6 +30,8 @@ std::vector<Box> Row() {
   };
 }
 
+void ExpectScaledToFit(const std::vector<Box>& boxes, const Fitted& f);
+
 std::vector<Rect> Places(const std::vector<Box>& boxes) {
   std::vector<Rect> r;
   for (const Box& b : boxes) r.push_back(b.place);
@@ -37,12 +39,42 @@ std::vector<Rect> Places(const std::vector<Box>& boxes) {
 }
 
 TEST(FitLayout, CaptionsThatFitKeepTheDesign) {
-  const std::vector<Box> boxes = Row();
+  struct Case {
+    const char* what;
+    std::size_t box;
+    int needWidth, needHeight;
+  };
+  // A caption that fits exactly is not short of room.
+  const Case cases[] = {
+      {"as the row has them", 0, 140, 14},
+      {"a push button's caption exactly its width and height", 4, 94, 24},
+      {"a check box's caption exactly its width", 3, 162, 12},
+      {"a label's caption exactly its height", 1, 67, 15},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<Box> boxes = Row();
+    boxes[c.box].needWidth = c.needWidth;
+    boxes[c.box].needHeight = c.needHeight;
+    const Fitted f = Fit(boxes, kClient);
+    EXPECT_EQ(f.places, Places(boxes));
+    EXPECT_EQ(f.client, kClient);
+    EXPECT_EQ(f.scaleX, 1);
+    EXPECT_EQ(f.scaleY, 1);
+  }
+}
+
+// Boxes of one group that widen towards each other take the room between
+// them only once: a radio button and a label 5 pixels apart, each 3 short.
+TEST(FitLayout, BoxesWideningIntoOneGapDoNotOverlap) {
+  std::vector<Box> boxes = Row();
+  boxes[1].place.left = 156;  // 5 pixels right of the radio button's 151
+  boxes[0].needWidth = boxes[0].place.Width() + 3;
+  boxes[1].needWidth = boxes[1].place.Width() + 3;
   const Fitted f = Fit(boxes, kClient);
-  EXPECT_EQ(f.places, Places(boxes));
-  EXPECT_EQ(f.client, kClient);
-  EXPECT_EQ(f.scaleX, 1);
-  EXPECT_EQ(f.scaleY, 1);
+  EXPECT_GT(f.scaleX, 1) << "no room for both: the layout is scaled";
+  EXPECT_LE(f.places[0].right, f.places[1].left);
+  ExpectScaledToFit(boxes, f);
 }
 
 TEST(FitLayout, ABoxWidensToItsFreeSideWhereThatHasRoom) {
@@ -61,6 +93,9 @@ TEST(FitLayout, ABoxWidensToItsFreeSideWhereThatHasRoom) {
     SCOPED_TRACE(c.what);
     std::vector<Box> boxes = Row();
     boxes[c.box].needWidth = c.needWidth;
+    // The push button's caption fits exactly: that is not short of room.
+    boxes[4].needWidth = boxes[4].place.Width();
+    boxes[4].needHeight = boxes[4].place.Height();
     const Fitted f = Fit(boxes, kClient);
     std::vector<Rect> expected = Places(boxes);
     expected[c.box] = c.widened;
@@ -152,6 +187,66 @@ TEST(FitLayout, OnlyBoxesOfItsOwnGroupHoldABoxBack) {
   const Fitted f = Fit(boxes, kClient);
   EXPECT_EQ(f.scaleX, 1);
   EXPECT_EQ(f.places[1], (Rect{151, 87, 223, 102}));
+}
+
+// Scaling across goes as far as the factor at which every caption fits its
+// box as it stands, and no further: a box taller than wide counts by its
+// width. A box of no height that asks for some can never be given it, so
+// scaling across runs to that factor and ends there.
+TEST(FitLayout, ScalesAcrossToTheFullFactorAtMost) {
+  struct Case {
+    const char* what;
+    std::vector<Box> extra;  // added to the row
+    double scaleX;           // 0: scaled, by no more than the full factor
+  };
+  const Case cases[] = {
+      {"a box taller than wide, 5 pixels short", {{{100, 10, 110, 40}, 0, kClient, 15, 20, Grow::None}}, 0},
+      {"a box of no height that asks for some, and a push button 5 short",
+       {{{100, 10, 130, 10}, 0, kClient, 0, 5, Grow::None}, {{10, 141, 104, 165}, 0, kClient, 99, 16, Grow::None}},
+       100.0 / 94},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<Box> boxes = Row();
+    boxes.insert(boxes.end(), c.extra.begin(), c.extra.end());
+    const Fitted f = Fit(boxes, kClient);
+    EXPECT_LE(f.scaleX, FullFit(boxes));
+    EXPECT_EQ(f.scaleY, 1);
+    if (c.scaleX) {
+      EXPECT_DOUBLE_EQ(f.scaleX, c.scaleX);
+    } else {
+      EXPECT_GT(f.scaleX, 1);
+      ExpectScaledToFit(boxes, f);
+    }
+  }
+}
+
+// Boxes no caption can fit end the fit without scaling for them; boxes that
+// overlap in the design hold nothing back by that alone.
+TEST(FitLayout, DegenerateBoxesEndTheFit) {
+  struct Case {
+    const char* what;
+    Box extra;
+    std::size_t widen;  // a box of the row that needs 10 more pixels, or none (99)
+  };
+  const Case cases[] = {
+      {"a box of no width with a caption", {{100, 10, 100, 30}, 0, kClient, 20, 10, Grow::None}, 99},
+      {"a box of no height with a caption", {{100, 10, 130, 10}, 0, kClient, 20, 10, Grow::None}, 99},
+      {"a box over the check box, which widens away from it", {{200, 109, 260, 122}, 1, kFrame, 0, 0, Grow::None},
+       3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<Box> boxes = Row();
+    if (c.widen != 99) boxes[c.widen].needWidth = boxes[c.widen].place.Width() + 3;
+    boxes.push_back(c.extra);
+    const Fitted f = Fit(boxes, kClient);
+    EXPECT_EQ(f.scaleX, 1);
+    EXPECT_EQ(f.scaleY, 1);
+    std::vector<Rect> expected = Places(boxes);
+    if (c.widen != 99) expected[c.widen].right += 3;
+    EXPECT_EQ(f.places, expected);
+  }
 }
 
 }  // namespace

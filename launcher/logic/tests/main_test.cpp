@@ -86,8 +86,10 @@ TEST_F(MainTest, LauncherFolderWithBlanksAndEightBitLetters) {
   dir.MakeDir(folder);
   dir.Write(folder + "\\Launcher.INI", "[Details]\r\nProgram Name=Caf\xE9 Racer\r\n");
   dir.Write(folder + "\\Settings.INI", "[Settings]\r\nOption = 2\r\n");
-  logic.Form_Load(dir.Path(folder + "\\launcher.exe"));
-  EXPECT_EQ(logic.Run().launcherFolder, dir.Path(folder + "\\"));
+  // The launcher's own path comes as a path (UTF-8 on Windows), the names
+  // in the files as ANSI text.
+  logic.Form_Load(PathFromAnsi(dir.Path(folder + "\\launcher.exe")));
+  EXPECT_EQ(logic.Run().launcherFolder, PathFromAnsi(dir.Path(folder + "\\")));
   EXPECT_EQ(w.c(C::lblProgName).caption, "Caf\xE9 Racer");
   EXPECT_EQ(w.SelectedMode(), 3);
   logic.ExitProg();
@@ -367,8 +369,9 @@ TEST_F(MainTest, NothingStartsWithoutTheGameInItsFolder) {
   }
 }
 
-// A name without an extension also finds <name>.exe, in the named folder
-// only; a name with an extension is taken as it stands.
+// A name without an extension finds <name>.exe, in the named folder only,
+// never a file of the bare name; a name with an extension is taken as it
+// stands.
 TEST_F(MainTest, GameNamedWithoutItsExtensionFindsTheExeInItsFolder) {
   struct Case {
     const char* what;
@@ -380,7 +383,9 @@ TEST_F(MainTest, GameNamedWithoutItsExtensionFindsTheExeInItsFolder) {
       {"bare name", "DemoGame", {"DemoGame.exe"}, "DemoGame.exe"},
       {"in a sub-folder", "bin\\DemoGame", {"bin\\", "bin\\DemoGame.exe"}, "bin\\DemoGame.exe"},
       {"a dot in the folder only", "v1.2\\game", {"v1.2\\", "v1.2\\game.exe"}, "v1.2\\game.exe"},
-      {"the named file itself comes first", "game", {"game", "game.exe"}, "game"},
+      {"a bare file beside the .exe is passed over", "game", {"game", "game.exe"}, "game.exe"},
+      {"a bare file alone starts nothing", "game", {"game"}, nullptr},
+      {"a named file with an extension comes first", "game.bin", {"game.bin", "game.bin.exe"}, "game.bin"},
       {"only in the named folder", "bin\\game", {"bin\\", "game.exe"}, nullptr},
       {"another extension gets none added", "game.bin", {"game.bin.exe"}, nullptr},
       {"only .exe is added", "game", {"game.com", "game.bat"}, nullptr},
