@@ -11,14 +11,16 @@
 #    give the release's version;
 #  - Windows reads each binary's version resource (version_info.exe under
 #    Wine): version, product and company name, copyright, description,
-#    original file name;
+#    original file name; README.txt's LoadedFileVersion, built into a program
+#    beside the DLLs, reads each header's version macros;
 #  - the sample folder starts with the launcher: the player's road through
 #    it (tools/launch-sample.sh) reaches the game and its picture.
 # Usage: archive_check.sh <build dir> <source dir> <package name> <version> <product name> <company> <copyright>
-# ($OBJDUMP, $ADDR2LINE: binutils for i686 mingw)
+# ($OBJDUMP, $ADDR2LINE: binutils for i686 mingw; $CC: its C compiler)
 set -uo pipefail
 build=$1 source=$2 name=$3 version=$4 product=$5 company=$6 copyright=$7
 objdump=${OBJDUMP:-i686-w64-mingw32-objdump}
+cc=${CC:-i686-w64-mingw32-gcc}
 addr2line=${ADDR2LINE:-i686-w64-mingw32-addr2line}
 . "$(dirname "$0")/unpack_archive.sh"
 
@@ -138,6 +140,24 @@ for binary in vornex.dll pellam.dll launcher.exe; do
     sed 's/^/     /' "$tmp/version.txt"
   fi
 done
+
+# README.txt's way of reading a loaded DLL's version, built into a program
+# beside the archive's DLLs: it must read each header's version macros.
+. "$(dirname "$0")/snippets.sh"
+extract_text "$tree/README.txt" "$tmp/readme"
+snippet=$(grep -l '^int LoadedFileVersion(' "$tmp"/readme-*.c | head -n 1)
+mkdir -p "$tmp/versions"
+cp "$tree/vornex.dll" "$tree/pellam.dll" "$tmp/versions/"
+if [ -z "$snippet" ]; then
+  fail "README.txt shows no LoadedFileVersion"
+elif ! "$cc" -Wall -Wextra -Werror -I"$tree/include" "$source/release/tests/version_check.c" "$snippet" -lversion \
+       -o "$tmp/versions/version_check.exe" >"$tmp/versions.log" 2>&1; then
+  fail_showing "$tmp/versions.log" "README.txt's LoadedFileVersion does not build"
+elif "$source/tools/wine-run" "$tmp/versions/version_check.exe" >"$tmp/versions.log" 2>&1; then
+  ok "README.txt's LoadedFileVersion: $(tr -d '\r' <"$tmp/versions.log" | tr '\n' ' ')"
+else
+  fail_showing "$tmp/versions.log" "README.txt's LoadedFileVersion under Wine"
+fi
 
 cp -r "$tree/sample" "$tmp/game"
 if bash "$source/tools/launch-sample.sh" "$tmp/game" >"$tmp/road" 2>&1; then

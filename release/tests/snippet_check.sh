@@ -15,20 +15,7 @@ status=0
 fail() { echo "FAIL $*"; status=1; }
 ok() { echo "ok   $*"; }
 
-# Writes $tmp/<prefix>-<n>.<c|cpp> for each snippet of a file, with a
-# first line "#line <n>" so that a warning names the doc's line.
-extract_text() {  # README.txt: indented blocks from a "    #include" line on
-  awk -v out="$tmp/$2" '
-    /^    #include/ && !inside { inside = 1; n++; file = sprintf("%s-%d.c", out, n); printf "#line %d\n", NR > file }
-    inside && /^[^ ]/ { inside = 0; close(file) }
-    inside { sub(/^    /, ""); print > file }' "$1"
-}
-extract_markdown() {  # ```c and ```cpp blocks
-  awk -v out="$tmp/$2" '
-    /^```(c|cpp)$/ && !inside { inside = 1; n++; file = sprintf("%s-%d.%s", out, n, substr($0, 4)); printf "#line %d\n", NR + 1 > file; next }
-    inside && /^```/ { inside = 0; close(file); next }
-    inside { print > file }' "$1"
-}
+. "$(dirname "$0")/snippets.sh"
 
 compile() {  # compile <snippet> <language> <doc>
   local snippet=$1 language=$2 doc=$3 log=$tmp/log
@@ -43,9 +30,9 @@ compile() {  # compile <snippet> <language> <doc>
   fi
 }
 
-extract_text "$source/release/README.txt" readme_txt
-extract_markdown "$source/README.md" readme_md
-extract_markdown "$source/docs/release.md" release_md
+extract_text "$source/release/README.txt" "$tmp/readme_txt"
+extract_markdown "$source/README.md" "$tmp/readme_md"
+extract_markdown "$source/docs/release.md" "$tmp/release_md"
 for prefix in readme_txt:release/README.txt readme_md:README.md release_md:docs/release.md; do
   doc=${prefix#*:} prefix=${prefix%%:*}
   snippets=("$tmp/$prefix"-*)
