@@ -59,14 +59,21 @@ else
 fi
 
 # No folder's path inside, in any spelling the tools write (as it is, or
-# with its slashes turned into underscores as in an archive's member names).
+# with every character but letters and digits turned into an underscore, as
+# GNU dlltool names an import library's members).
 for folder in "${folders[@]}"; do
-  for spelling in "$folder" "${folder//\//_}" "${tmp//\//_}" "$tmp"; do
+  for spelling in "$folder" "$tmp" "$(sed 's/[^A-Za-z0-9]/_/g' <<<"$tmp")"; do
     holders=$(cd "${folder}/build/release" && grep -rlaF -- "$spelling" . 2>/dev/null)
     [ -z "$holders" ] || fail "the release built in $folder holds '$spelling' in: $(tr '\n' ' ' <<<"$holders")"
   done
 done
 [ $status -eq 0 ] && ok "no file of either release holds its folder's path"
-members=$(i686-w64-mingw32-ar t "$one/lib/libvornex.dll.a" | head -n 3 | tr '\n' ' ')
-ok "libvornex.dll.a's members are named like: $members"
+for library in vornex pellam; do
+  members=$(i686-w64-mingw32-ar t "$one/lib/lib$library.dll.a")
+  if grep -qv "^lib${library}_dll_a_[a-z0-9]*\.o\$" <<<"$members"; then
+    fail "lib$library.dll.a has members named after more than the library: $(grep -v "^lib${library}_dll_a_" <<<"$members" | head -n 3 | tr '\n' ' ')"
+  else
+    ok "lib$library.dll.a's $(wc -l <<<"$members") members are named after the library alone ($(head -n 2 <<<"$members" | tr '\n' ' ')...)"
+  fi
+done
 exit $status
