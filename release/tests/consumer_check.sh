@@ -98,8 +98,8 @@ else
 fi
 
 # find_package with the mingw toolchain, one consumer argument a case:
-#   <argument>|finds|<targets, blank-separated>   configures, finds $version and
-#                                                  gives exactly those targets
+#   <argument>|finds|<targets, blank-separated>[|<line>]   configures, finds
+#       $version and gives exactly those targets (and prints that line)
 #   <argument>|refuses|<the reason's words>        fails, giving that reason
 # The version file meets requests of the same major version up to $version
 # and ranges holding it; a project with no language enabled yet
@@ -107,16 +107,18 @@ fi
 # it enables later; COMPONENTS name the libraries, an unknown one refused.
 both="$name::vornex $name::pellam"
 index=0
-while IFS='|' read -r argument outcome expected; do
+while IFS='|' read -r argument outcome expected line; do
   index=$((index + 1))
-  configure "find$index" "$mingw" "$argument"
+  # shellcheck disable=SC2086 # a case may pass several -D arguments
+  configure "find$index" "$mingw" $argument
   result=$?
   log=$tmp/find$index.log
   if [ "$outcome" = finds ]; then
-    if [ $result -eq 0 ] && grep -qxF -- "-- $name $version" "$log" && [ "$(targets_of "find$index")" = "$expected" ]; then
-      ok "$argument: finds $name $version, $expected"
+    if [ $result -eq 0 ] && grep -qxF -- "-- $name $version" "$log" && [ "$(targets_of "find$index")" = "$expected" ] &&
+       { [ -z "$line" ] || grep -qxF -- "-- $line" "$log"; }; then
+      ok "$argument: finds $name $version, $expected${line:+, $line}"
     else
-      fail_showing "$log" "$argument should find $name $version, $expected"
+      fail_showing "$log" "$argument should find $name $version, $expected${line:+, $line}"
     fi
   elif [ $result -ne 0 ] && tr -s ' \n' ' ' <"$log" | grep -qF "$expected"; then
     ok "$argument: refused, \"$expected\""
@@ -135,6 +137,7 @@ done <<EOF
 -DGAMESUPPORT_LANGUAGES=NONE|finds|$both
 -DGAMESUPPORT_COMPONENTS=vornex|finds|$name::vornex
 -DGAMESUPPORT_COMPONENTS=pellam;vornex|finds|$both
+-DGAMESUPPORT_COMPONENTS=vornex -DGAMESUPPORT_OPTIONAL_COMPONENTS=bogus|finds|$name::vornex|${name}_bogus_FOUND FALSE
 -DGAMESUPPORT_COMPONENTS=vornex;bogus|refuses|$name $version has no component bogus: its components are vornex and pellam.
 -DGAMESUPPORT_COMPONENTS=bogus|refuses|$name $version has no component bogus: its components are vornex and pellam.
 EOF
