@@ -1,8 +1,8 @@
 # What the Windows deliverables carry and how they ship.
 #
 #  - gs_version_resource(<target> <description>): a VERSIONINFO resource
-#    (file and product version from project(), product name, description,
-#    original file name) linked into the binary.
+#    (file and product version from project(), product and company name,
+#    copyright, description, original file name) linked into the binary.
 #  - gs_split_debug(<target>): after linking, the debug information moves to
 #    <file>.debug beside the binary, which keeps only a debug link to it
 #    (gdb and addr2line find it there to read crash addresses).
@@ -12,6 +12,30 @@
 #    get, all from the export list; installed with the library.
 
 set(GS_PRODUCT_NAME "Game support programs")
+set(GS_COMPANY_NAME "The gamesupport developers")
+set(GS_COPYRIGHT "Copyright (c) 2027 The gamesupport developers")
+
+# The one time the release carries (objcopy writes one into every PE file it
+# makes; the archive's entries need one): SOURCE_DATE_EPOCH when set, else
+# the time of the source tree's last commit, else 1980-01-01 (the earliest a
+# zip entry holds). Never the build's own time, so that two builds of the
+# same sources give the same bytes.
+if(DEFINED ENV{SOURCE_DATE_EPOCH} AND NOT "$ENV{SOURCE_DATE_EPOCH}" STREQUAL "")
+  set(GS_SOURCE_DATE_EPOCH "$ENV{SOURCE_DATE_EPOCH}")
+else()
+  set(GS_SOURCE_DATE_EPOCH 315532800)
+  find_package(Git QUIET)
+  if(GIT_FOUND AND EXISTS ${PROJECT_SOURCE_DIR}/.git)
+    execute_process(COMMAND ${GIT_EXECUTABLE} log -1 --format=%ct WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+                    OUTPUT_VARIABLE commit_time OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET RESULT_VARIABLE result)
+    if(result EQUAL 0 AND commit_time MATCHES "^[0-9]+$")
+      set(GS_SOURCE_DATE_EPOCH ${commit_time})
+    endif()
+  endif()
+endif()
+if(NOT GS_SOURCE_DATE_EPOCH MATCHES "^[0-9]+$" OR GS_SOURCE_DATE_EPOCH LESS 315532800)
+  message(FATAL_ERROR "SOURCE_DATE_EPOCH '${GS_SOURCE_DATE_EPOCH}' is not a time from 1980 on, in seconds since 1970")
+endif()
 
 function(gs_version_resource target description)
   get_target_property(type ${target} TYPE)
@@ -38,9 +62,12 @@ function(gs_split_debug target)
   if(NOT CMAKE_OBJCOPY)
     message(FATAL_ERROR "objcopy not found: the release needs it to split the debug information off")
   endif()
+  # objcopy stamps the PE files it writes with SOURCE_DATE_EPOCH, else with
+  # the current time.
+  set(objcopy ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${GS_SOURCE_DATE_EPOCH} ${CMAKE_OBJCOPY})
   add_custom_command(TARGET ${target} POST_BUILD
-    COMMAND ${CMAKE_OBJCOPY} --only-keep-debug $<TARGET_FILE:${target}> $<TARGET_FILE:${target}>.debug
-    COMMAND ${CMAKE_OBJCOPY} --strip-all --add-gnu-debuglink=$<TARGET_FILE:${target}>.debug $<TARGET_FILE:${target}>
+    COMMAND ${objcopy} --only-keep-debug $<TARGET_FILE:${target}> $<TARGET_FILE:${target}>.debug
+    COMMAND ${objcopy} --strip-all --add-gnu-debuglink=$<TARGET_FILE:${target}>.debug $<TARGET_FILE:${target}>
     COMMENT "Moving the debug information of $<TARGET_FILE_NAME:${target}> to $<TARGET_FILE_NAME:${target}>.debug"
     VERBATIM)
   install(FILES $<TARGET_FILE:${target}>.debug DESTINATION .)
@@ -82,8 +109,11 @@ function(gs_import_libraries target list_file)
   file(GENERATE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${target}_llvm.def CONTENT "${llvm_def}")
   add_custom_command(
     OUTPUT ${dir}/lib${target}.dll.a ${dir}/${target}.lib
-    COMMAND ${GS_DLLTOOL} -m i386 -d ${CMAKE_CURRENT_BINARY_DIR}/${target}_gnu.def -l ${dir}/lib${target}.dll.a
-    COMMAND ${GS_MSVC_DLLTOOL} -m i386 -d ${CMAKE_CURRENT_BINARY_DIR}/${target}_llvm.def -l ${dir}/${target}.lib
+    # GNU dlltool names the library's members after the library's path as
+    # given: run in lib/ with the bare name, so no build folder is in them.
+    COMMAND ${GS_DLLTOOL} -m i386 -d ${CMAKE_CURRENT_BINARY_DIR}/${target}_gnu.def -l lib${target}.dll.a
+    COMMAND ${GS_MSVC_DLLTOOL} -m i386 -d ${CMAKE_CURRENT_BINARY_DIR}/${target}_llvm.def -l ${target}.lib
+    WORKING_DIRECTORY ${dir}
     DEPENDS ${list_file} ${CMAKE_CURRENT_BINARY_DIR}/${target}_gnu.def ${CMAKE_CURRENT_BINARY_DIR}/${target}_llvm.def
     COMMENT "Import libraries of ${target}.dll"
     VERBATIM)

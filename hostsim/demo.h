@@ -14,8 +14,8 @@
 // the launcher's switches (/TYPE /WIDTH /HEIGHT /BPP /ADDIT) into
 // Context::switches and renders at the chosen size, so a step that looks at
 // pixels of the scene finds them with ScenePixel rather than at fixed places.
-// The game's folder also holds texture.dds, a 64x64 DXT1 texture
-// (hostsim::Library::BesideProgram("texture.dds")).
+// The game's folder also holds texture.dds, a 64x64 DXT1 texture of seven
+// mip levels (hostsim::Library::BesideProgram("texture.dds")).
 #pragma once
 
 #include <memory>

@@ -11,14 +11,6 @@ namespace {
 
 using namespace hostsim;
 
-// The committed fixture, found from this source file's place in the tree (a
-// Linux path is on Wine's drive Z:).
-std::string FixturePath(const char* name) {
-    std::string here = __FILE__;
-    std::string root = here.substr(0, here.find_last_of("/\\") + 1) + "../";
-    std::string path = root + "vornex/transfer/fixtures/" + name;
-    return path[0] == '/' ? "Z:" + path : path;
-}
 
 struct TexturedVertex {
     float x, y, z, rhw;
@@ -27,7 +19,8 @@ struct TexturedVertex {
 
 bool LoadedTextureIsDrawn(demo::Context& c, std::string& detail) {
     HostDevice& h = *c.host;
-    std::string path = FixturePath("im-dxt1-64-mips.dds");
+    // The game's folder's texture.dds (the DXT1 test file of seven levels).
+    std::string path = hostsim::Library::BesideProgram("texture.dds");
     HostTexture texture;
     texture.frames.AddFrame(h.CreateSurface(DDSCAPS_TEXTURE, 64, 64, h.Color(255, 0, 255)));
     int32_t result = c.library->Bind(HOST_EXPORT(LoadDDS))(texture.handle(), path.c_str());
@@ -69,7 +62,7 @@ bool LoadedTextureIsDrawn(demo::Context& c, std::string& detail) {
                   "at the top right, %06X outside; picture %sdemo_dds.bmp",
                   result, static_cast<unsigned long>(desc.dwWidth), static_cast<unsigned long>(desc.dwHeight),
                   reinterpret_cast<const char*>(&desc.ddpfPixelFormat.dwFourCC),
-                  static_cast<unsigned long>(desc.dwMipMapCount), "im-dxt1-64-mips.dds", bottomLeft, topRight,
+                  static_cast<unsigned long>(desc.dwMipMapCount), "texture.dds", bottomLeft, topRight,
                   outside, c.outputFolder.c_str());
     detail = text;
     auto red = [](uint32_t c) { return c >> 16 & 255; };

@@ -15,10 +15,17 @@
  * the caller's control word back.
  *
  * PokeMemFloat and GetTextureFlags share their entry point with PokeMemInt
- * and PeekMemInt (see exports.txt): the float arrives as its bit pattern, and
- * the texture flags are the texture record's first word. */
+ * and PeekMemInt (pellam.dll exports each pair's two names at one address):
+ * the float arrives as its bit pattern, and the texture flags are the
+ * texture record's first word. */
 #ifndef PELLAM_H
 #define PELLAM_H
+
+/* The version of pellam.dll this header declares; its version resource
+ * (FileVersion) holds the same numbers. */
+#define PELLAM_VERSION_MAJOR 1
+#define PELLAM_VERSION_MINOR 0
+#define PELLAM_VERSION_PATCH 0
 
 #include <stdint.h>
 

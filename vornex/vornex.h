@@ -19,6 +19,8 @@
  * Results:
  *  - HRESULT: the result of the one DirectX call the export ends in, 0 for
  *    success (a call swallowed by a lock counts as 0), negative for failure.
+ *    Calls that end in the device's SetTextureStageState get 0 from the
+ *    stage interceptor while attached, whatever the device answers.
  *    While detached, those that use the stored objects call nothing and
  *    return DDERR_INVALIDOBJECT (0x88760082); those that only work on
  *    surfaces (behind the runtime's handles, or the caller's own) work
@@ -31,6 +33,12 @@
  * size. */
 #ifndef VORNEX_H
 #define VORNEX_H
+
+/* The version of vornex.dll this header declares; its version resource
+ * (FileVersion) holds the same numbers. */
+#define VORNEX_VERSION_MAJOR 1
+#define VORNEX_VERSION_MINOR 0
+#define VORNEX_VERSION_PATCH 0
 
 #include <stdint.h>
 
@@ -59,9 +67,9 @@ extern "C" {
 #endif
 
 /* ---- Attachment and last error ---- */
-/* Stores the runtime's objects and attaches; 0 on success and on refusal (already attached, a zero argument), the failing HRESULT when GetCaps or GetRenderTarget fails (then still detached). */
+/* Stores the runtime's objects and attaches; all five arguments must be non-zero (the runtime passes 1, 1 as the last two, which nothing else reads). 0 on success and also on refusal (already attached, any argument 0: still detached; SupportsBumpMapping() gives -1 only while detached), the failing HRESULT when GetCaps or GetRenderTarget fails (then still detached). */
 int32_t VORNEX_CALL SetSystemProperties(struct IDirect3D7* direct3D, struct IDirect3DDevice7* device, struct IDirectDraw7* directDraw, uint32_t hostValue4, uint32_t hostValue5);
-/* Gives the seven methods back, releases the saved render target, detaches; 1 when it detached, 0 when not attached. */
+/* Gives the seven methods back, releases the saved render target, detaches (call it before releasing the device and DirectDraw, and before freeing the DLL); clears LockMultiplyTransform, the texture requests and the recording flag, keeps the render-state locks; 1 when it detached, 0 when not attached. */
 int32_t VORNEX_CALL RemoveSystemProperties(void);
 /* The library's last-error value, which nothing changes: always 0. */
 int32_t VORNEX_CALL MyLastError(void);
@@ -229,15 +237,15 @@ int32_t VORNEX_CALL SetTextureStageStateF(uint32_t type, int32_t stage, float va
 int32_t VORNEX_CALL GetTextureStageState(uint32_t type, uint32_t stage);
 /* State type first: the stage's value as a float, -1.0 when the read fails. */
 float VORNEX_CALL GetTextureStageStateF(uint32_t type, uint32_t stage);
-/* D3DTSS_TEXTURETRANSFORMFLAGS on one stage: the HRESULT, -1 without a call for a stage outside 0 to 7. */
+/* D3DTSS_TEXTURETRANSFORMFLAGS on one stage: 0 while attached (as SetTextureStageState), -1 without a call for a stage outside 0 to 7. */
 int32_t VORNEX_CALL SetTexStageTransFlags(int32_t stage, uint32_t flags);
-/* D3DTSS_TEXCOORDINDEX on one stage: the HRESULT, -1 without a call for a stage outside 0 to 7. */
+/* D3DTSS_TEXCOORDINDEX on one stage: 0 while attached (as SetTextureStageState), -1 without a call for a stage outside 0 to 7. */
 int32_t VORNEX_CALL SetTexStageCoordIndex(int32_t stage, uint32_t index);
-/* Bias first; D3DTSS_MIPMAPLODBIAS, all eight stages for a stage above 7 as unsigned: the HRESULT (all: first negative, else last). */
+/* Bias first; D3DTSS_MIPMAPLODBIAS, all eight stages for a stage above 7 as unsigned: 0 while attached (as SetTextureStageState). */
 int32_t VORNEX_CALL SetMipmapLODBias(float bias, uint32_t stage);
 /* The stage's D3DTSS_MIPMAPLODBIAS as a float, 0.0 when the read fails. */
 float VORNEX_CALL GetMipmapLODBias(uint32_t stage);
-/* D3DTSS_MINFILTER = D3DTFN_ANISOTROPIC; stage 8 means stages 0 to 7: the last call's HRESULT. */
+/* D3DTSS_MINFILTER = D3DTFN_ANISOTROPIC; stage 8 means stages 0 to 7: 0 while attached (as SetTextureStageState). */
 int32_t VORNEX_CALL SetTexMinFilterAnisotropic(uint32_t stage);
 
 /* ---- Transform, light, clip-plane and clear commands ---- */

@@ -43,8 +43,8 @@ int main(int argc, char** argv) {
         std::printf("no translation table\n");
         return 1;
     }
-    for (const char* key : {"ProductName", "ProductVersion", "FileDescription", "FileVersion", "OriginalFilename",
-                            "InternalName"}) {
+    for (const char* key : {"ProductName", "ProductVersion", "CompanyName", "LegalCopyright", "FileDescription",
+                            "FileVersion", "OriginalFilename", "InternalName"}) {
         char path[128];
         std::snprintf(path, sizeof path, "\\StringFileInfo\\%04X%04X\\%s", translation->language,
                       translation->codePage, key);

@@ -113,7 +113,11 @@ TEST_F(StageCommands, SettersSeeZeroFromTheInterceptorWhateverTheDeviceSays) {
     EXPECT_EQ(SetTextureStageState(8, D3DTSS_COLOROP, D3DTOP_DISABLE), 0);
     EXPECT_EQ(dx->log.Count("SetTextureStageState"), 8) << "no early stop: every call looked successful";
     EXPECT_EQ(SetTexStageTransFlags(1, 0), 0);
+    EXPECT_EQ(SetTexStageCoordIndex(2, 1), 0);
     EXPECT_EQ(SetMipmapLODBias(1.0f, 3), 0);
+    EXPECT_EQ(SetMipmapLODBias(1.0f, 8), 0);
+    EXPECT_EQ(SetTexMinFilterAnisotropic(4), 0);
+    EXPECT_EQ(SetTexMinFilterAnisotropic(8), 0);
 }
 
 // With the bump set-up on and a stage reset pending, the all-stage form is

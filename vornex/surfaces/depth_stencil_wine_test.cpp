@@ -135,6 +135,13 @@ TEST_F(DepthBuffers, AStencilBufferForACubeFaceTakesNoneOfItsCubeCaps) {
     // buffer asked for with those would be refused or made a cube map.
     if (hostsim::CubeTexture::WineRefuses(*host, 64)) GTEST_SKIP() << hostsim::CubeTexture::kNoCubeMap;
     hostsim::CubeTexture cube(*host, 64);
+    // The face dies with its cube map whatever the device holds, so the back
+    // buffer is the target again before the cube map goes, on every way out
+    // of the test (TearDown's SetRenderTarget would release the dead face).
+    struct BackBufferAgain {
+        hostsim::HostDevice& h;
+        ~BackBufferAgain() { h.device->SetRenderTarget(h.renderTarget, 0); }
+    } backBufferAgain{*host};
     ASSERT_NE(DescriptionOf(cube.faces[3]).ddsCaps.dwCaps2 & DDSCAPS2_CUBEMAP, 0u);
     ASSERT_EQ(Bind(HOST_EXPORT(SetCubemapRenderTarget))(cube.texture.handle(), 3), D3D_OK);
     EXPECT_EQ(Bind(HOST_EXPORT(CreateStencilBuffer))(), D3D_OK);
