@@ -84,7 +84,7 @@ TEST(Program, HeadersStateTheWindowsVersionTheImportsNeed) {
   const struct {
     const char* name;
     WORD major, minor;
-  } programs[] = {{"launcher.exe", 6, 0}, {"vornex.dll", 4, 0}, {"pellam.dll", 4, 0}};
+  } programs[] = {{"launcher.exe", 6, 0}, {"vornex.dll", 5, 1}, {"pellam.dll", 4, 0}};
   for (const auto& program : programs) {
     SCOPED_TRACE(program.name);
     Image image(program.name);
