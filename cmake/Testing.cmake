@@ -35,6 +35,10 @@ set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
 set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
 add_subdirectory(${GS_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 
+# The main of every test program (test_main.cpp: how a Windows one ends).
+add_library(gs_test_main STATIC ${CMAKE_CURRENT_LIST_DIR}/test_main.cpp)
+target_link_libraries(gs_test_main PUBLIC GTest::gtest)
+
 if(CMAKE_CROSSCOMPILING AND WIN32 AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/tools/wine-run)
 endif()
@@ -82,6 +86,34 @@ function(gs_wine_test name)
   endif()
 endfunction()
 
+# gs_wine_session_test(<test> <session>): a test that runs Windows programs
+# under Wine on a virtual display and in a Wine prefix of its own
+# (build/wineprefix-<session>), started by a fixture before it and stopped
+# after it. Programs that share the screen with nothing else (the launcher's
+# windows, which would cover each other and take the keyboard focus from each
+# other) run so beside the other tests instead of one at a time.
+function(gs_wine_session_test name session)
+  if(NOT GS_UNDER_WINE)
+    return()
+  endif()
+  set(env "GS_DISPLAY_FILE=${CMAKE_BINARY_DIR}/wine-display-${session}.env"
+          "GS_WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix-${session}")
+  if(NOT TEST wine_${session}_start)
+    add_test(NAME wine_${session}_start
+             COMMAND ${CMAKE_SOURCE_DIR}/tools/wine-display session ${CMAKE_BINARY_DIR}/wine-display-${session}.env)
+    add_test(NAME wine_${session}_stop
+             COMMAND ${CMAKE_SOURCE_DIR}/tools/wine-display stop ${CMAKE_BINARY_DIR}/wine-display-${session}.env)
+    # A fresh prefix is made by the start (wineboot), which on a busy
+    # machine takes a while.
+    set_tests_properties(wine_${session}_start PROPERTIES FIXTURES_SETUP wine_${session} ENVIRONMENT "${env}"
+                         TIMEOUT 300)
+    set_tests_properties(wine_${session}_stop PROPERTIES FIXTURES_CLEANUP wine_${session} ENVIRONMENT "${env}")
+  endif()
+  set_property(TEST ${name} APPEND PROPERTY FIXTURES_REQUIRED wine_${session})
+  set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT ${env})
+  set_property(TEST ${name} APPEND PROPERTY LABELS wine)
+endfunction()
+
 # gs_at_16bpp(<test> COMMAND ... [ENVIRONMENT ...]): under Wine, the test
 # once more as <test>_16bpp on the 16-bit display (labels wine and wine16).
 # Many games of the runtime run at 16 bits per pixel: the library's Wine
@@ -103,7 +135,7 @@ endfunction()
 function(gs_add_test name)
   cmake_parse_arguments(T "AT_16BPP" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock gs_test_main)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}" TIMEOUT 300)
   if(WIN32)

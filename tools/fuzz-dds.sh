@@ -5,6 +5,7 @@
 # inputs are kept in build/fuzz-dds/findings/ (each should become a row of the
 # damaged-file table in vornex/testing/dds_files.cpp).
 # Usage: bash tools/fuzz-dds.sh [seconds, default 60] [jobs, default 1]
+# Exit status 1 when libFuzzer stopped on a finding (or failed), else 0.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-60}
@@ -18,7 +19,7 @@ flags=(-m32 -std=c++17 -g -O1 -fno-omit-frame-pointer -I"$root/vornex"
 fuzz=(-fsanitize=fuzzer-no-link,address)
 sources=("$root"/vornex/core/{attach,device_control,host,interceptors,mip,slot_write}.cpp
          "$root"/vornex/transfer/dds.cpp
-         "$root"/vornex/testing/{device,direct3d,direct_draw,dx7_double,formats,object,surface}.cpp
+         "$root"/vornex/testing/{device,direct3d,direct_draw,dx7_double,formats,object,surface,windows_driver}.cpp
          "$root"/vornex/fuzz/dds_fuzz.cpp)
 objects=()
 for src in "${sources[@]}"; do
@@ -62,3 +63,4 @@ findings=$(ls "$out/findings" | wc -l)
 echo "findings: $findings"
 [ "$findings" -eq 0 ] || ls -la "$out/findings"
 grep -m5 -E 'ERROR: AddressSanitizer|dds_fuzz finding|ERROR: libFuzzer' "$log" || true
+[ "$status" -eq 0 ] && [ "$findings" -eq 0 ]

@@ -9,7 +9,7 @@
 # Usage: bash tools/fuzz-launcher.sh [seconds per target, default 60] [target...]
 # With the windows build present, the INI corpus is then replayed under Wine
 # against the system's profile reader.
-# Targets: convert about ini settings picture (default: all five).
+# Targets: every launcher/fuzz/fuzz_<target>.cpp (default: all of them).
 # Corpora grow in build/fuzz/corpus/<target> from run to run; an input that
 # breaks a check is kept in build/fuzz/findings/<target>/ and the run of that
 # target stops there (replay it with build/fuzz/fuzz_<target> <file>).
@@ -20,7 +20,12 @@ cd "$root"
 seconds=${1:-60}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(convert about ini settings picture)
+if [ ${#targets[@]} -eq 0 ]; then
+  for src in launcher/fuzz/fuzz_*.cpp; do
+    t=${src##*/fuzz_}
+    targets+=("${t%.cpp}")
+  done
+fi
 
 out=build/fuzz
 mkdir -p "$out"

@@ -964,7 +964,8 @@ TEST_F(Attachment, AFailedAttachmentLeavesTheLibraryAsItFoundIt) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.step);
         vx::LibraryState before;
-        std::memcpy(&before, &state, sizeof before);
+        // Byte for byte, padding included, as the comparison below reads it.
+        std::memcpy(static_cast<void*>(&before), &state, sizeof before);
         {
             std::shared_ptr<void> inForce = c.arrange();
             EXPECT_EQ(Attach(), c.result);

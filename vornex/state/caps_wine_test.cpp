@@ -176,7 +176,9 @@ TEST_F(CapsQueries, StencilDepthComesFromTheCurrentRenderTargetsDepthBuffer) {
         ULONG refs = hostsim::RefCount(target);
         EXPECT_EQ(stencilBits(), row.expected);
         EXPECT_EQ(hostsim::RefCount(target), refs) << "the render target's reference was given back";
-        if (row.depth) EXPECT_EQ(hostsim::RefCount(owned.back()), 2u) << "ours and the render target's";
+        if (row.depth) {
+            EXPECT_EQ(hostsim::RefCount(owned.back()), 2u) << "ours and the render target's";
+        }
     }
 
     // The host's own target carries a D16 buffer: a depth buffer with no

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 
 #include "attached_host.h"
 #include "render_target_support.h"
@@ -19,12 +20,24 @@ using vx_wine::AttachedHost;
 
 class DepthBuffers : public AttachedHost {
 protected:
+    // As a game ends a level: the device draws into its back buffer again
+    // before the cube map goes. Wine destroys a cube's faces with the cube,
+    // whatever references the device holds on one, so a device left on a face
+    // would release freed memory at its next SetRenderTarget.
     void TearDown() override {
         if (host && host->device) {
             host->device->SetRenderTarget(host->renderTarget, 0);
             hostsim::SetViewportSize(*host, host->options.width, host->options.height);
         }
+        cube.reset();
         AttachedHost::TearDown();
+    }
+
+    // A cube map of the host's format, which the tear-down releases after the
+    // device has left its faces.
+    hostsim::CubeTexture& MakeCube(DWORD size) {
+        cube = std::make_unique<hostsim::CubeTexture>(*host, size);
+        return *cube;
     }
 
     IDirectDrawSurface7* CurrentTarget() {
@@ -33,6 +46,8 @@ protected:
         now->Release();
         return now;
     }
+
+    std::unique_ptr<hostsim::CubeTexture> cube;
 };
 
 TEST_F(DepthBuffers, AddZBufferGivesATextureADepthBufferOfItsOwnSize) {
@@ -53,42 +68,42 @@ TEST_F(DepthBuffers, AddZBufferGivesATextureADepthBufferOfItsOwnSize) {
 
 TEST_F(DepthBuffers, EveryCubeFaceGetsADepthBufferAndTheBackBufferIsSetAgain) {
     if (hostsim::CubeTexture::WineRefuses(*host, 64)) GTEST_SKIP() << hostsim::CubeTexture::kNoCubeMap;
-    hostsim::CubeTexture cube(*host, 64);
+    MakeCube(64);
     // Whatever target was set before, the back buffer is set at the end.
-    ASSERT_EQ(host->device->SetRenderTarget(cube.faces[2], 0), D3D_OK);
+    ASSERT_EQ(host->device->SetRenderTarget(cube->faces[2], 0), D3D_OK);
     const ULONG backRefs = RefCount(host->renderTarget);
-    EXPECT_EQ(Bind(HOST_EXPORT(AddCubemapZBuffers))(cube.texture.handle()), 1);
+    EXPECT_EQ(Bind(HOST_EXPORT(AddCubemapZBuffers))(cube->texture.handle()), 1);
     EXPECT_EQ(CurrentTarget(), host->renderTarget);
     EXPECT_EQ(RefCount(host->renderTarget), backRefs + 1) << "the device holds it again";
     for (int face = 0; face < hostsim::kCubeFaces; ++face) {
         SCOPED_TRACE(face);
-        IDirectDrawSurface7* depth = AttachedDepth(cube.faces[face]);
+        IDirectDrawSurface7* depth = AttachedDepth(cube->faces[face]);
         ASSERT_NE(depth, nullptr);
         EXPECT_EQ(DescriptionOf(depth).dwWidth, 64u);
         EXPECT_EQ(RefCount(depth), 1u);
     }
     // The faces render with their depth buffers: a nearer quad drawn first
     // stays in front.
-    ASSERT_EQ(host->device->SetRenderTarget(cube.faces[4], 0), D3D_OK);
+    ASSERT_EQ(host->device->SetRenderTarget(cube->faces[4], 0), D3D_OK);
     hostsim::SetViewportSize(*host, 64, 64);
     ASSERT_EQ(host->device->SetRenderState(D3DRENDERSTATE_ZENABLE, D3DZB_TRUE), D3D_OK);
     ASSERT_EQ(host->device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0), D3D_OK);
     hostsim::DrawQuad(*host, 0, 0, 40, 40, 0.1f, 0xFFFF0000);
     hostsim::DrawQuad(*host, 20, 20, 64, 64, 0.9f, 0xFF00FF00);
-    EXPECT_EQ(host->ReadPixel(cube.faces[4], 30, 30), 0xFF0000u);
-    EXPECT_EQ(host->ReadPixel(cube.faces[4], 50, 50), 0x00FF00u);
+    EXPECT_EQ(host->ReadPixel(cube->faces[4], 30, 30), 0xFF0000u);
+    EXPECT_EQ(host->ReadPixel(cube->faces[4], 50, 50), 0x00FF00u);
 }
 
 TEST_F(DepthBuffers, AFaceThatFailsLeavesTheBackBufferSet) {
     if (hostsim::CubeTexture::WineRefuses(*host, 64)) GTEST_SKIP() << hostsim::CubeTexture::kNoCubeMap;
-    hostsim::CubeTexture cube(*host, 64);
+    MakeCube(64);
     // Face 4 is not in the record: 8, with faces 0 to 3 done.
-    (*cube.texture.frames.record(0))[(hostsim::kCubeFace0Offset + 4 * 4) / 4] = 0;
-    ASSERT_EQ(host->device->SetRenderTarget(cube.faces[2], 0), D3D_OK);
-    EXPECT_EQ(Bind(HOST_EXPORT(AddCubemapZBuffers))(cube.texture.handle()), 8);
+    (*cube->texture.frames.record(0))[(hostsim::kCubeFace0Offset + 4 * 4) / 4] = 0;
+    ASSERT_EQ(host->device->SetRenderTarget(cube->faces[2], 0), D3D_OK);
+    EXPECT_EQ(Bind(HOST_EXPORT(AddCubemapZBuffers))(cube->texture.handle()), 8);
     EXPECT_EQ(CurrentTarget(), host->renderTarget) << "the device does not stay on face 3";
     for (int face = 0; face < hostsim::kCubeFaces; ++face)
-        EXPECT_EQ(AttachedDepth(cube.faces[face]) != nullptr, face < 4) << "face " << face;
+        EXPECT_EQ(AttachedDepth(cube->faces[face]) != nullptr, face < 4) << "face " << face;
 }
 
 TEST_F(DepthBuffers, AStencilBufferOnTheRealDeviceMasksADraw) {
@@ -134,19 +149,12 @@ TEST_F(DepthBuffers, AStencilBufferForACubeFaceTakesNoneOfItsCubeCaps) {
     // The face's description carries DDSCAPS2_CUBEMAP and its face bit; a
     // buffer asked for with those would be refused or made a cube map.
     if (hostsim::CubeTexture::WineRefuses(*host, 64)) GTEST_SKIP() << hostsim::CubeTexture::kNoCubeMap;
-    hostsim::CubeTexture cube(*host, 64);
-    // The face dies with its cube map whatever the device holds, so the back
-    // buffer is the target again before the cube map goes, on every way out
-    // of the test (TearDown's SetRenderTarget would release the dead face).
-    struct BackBufferAgain {
-        hostsim::HostDevice& h;
-        ~BackBufferAgain() { h.device->SetRenderTarget(h.renderTarget, 0); }
-    } backBufferAgain{*host};
-    ASSERT_NE(DescriptionOf(cube.faces[3]).ddsCaps.dwCaps2 & DDSCAPS2_CUBEMAP, 0u);
-    ASSERT_EQ(Bind(HOST_EXPORT(SetCubemapRenderTarget))(cube.texture.handle(), 3), D3D_OK);
+    MakeCube(64);
+    ASSERT_NE(DescriptionOf(cube->faces[3]).ddsCaps.dwCaps2 & DDSCAPS2_CUBEMAP, 0u);
+    ASSERT_EQ(Bind(HOST_EXPORT(SetCubemapRenderTarget))(cube->texture.handle(), 3), D3D_OK);
     EXPECT_EQ(Bind(HOST_EXPORT(CreateStencilBuffer))(), D3D_OK);
-    EXPECT_EQ(CurrentTarget(), cube.faces[3]);
-    IDirectDrawSurface7* buffer = AttachedDepth(cube.faces[3]);
+    EXPECT_EQ(CurrentTarget(), cube->faces[3]);
+    IDirectDrawSurface7* buffer = AttachedDepth(cube->faces[3]);
     ASSERT_NE(buffer, nullptr);
     DDSURFACEDESC2 desc = DescriptionOf(buffer);
     EXPECT_EQ(desc.ddsCaps.dwCaps2 & DDSCAPS2_CUBEMAP, 0u);

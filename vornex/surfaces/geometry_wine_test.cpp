@@ -107,7 +107,9 @@ TEST_F(Geometry, ExactInversesComeOutExactOnTheDevicesThread) {
     d = Matrix(singular);
     EXPECT_EQ(invert()(&d), 0);
     for (int i = 0; i < 15; ++i) {
-        if (i % 4 != 3) EXPECT_FALSE(std::isfinite(At(d, i))) << i;
+        if (i % 4 != 3) {
+            EXPECT_FALSE(std::isfinite(At(d, i))) << i;
+        }
     }
     EXPECT_EQ(At(d, 15), 1.0f);
 }

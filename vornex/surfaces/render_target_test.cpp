@@ -718,7 +718,9 @@ TEST_F(RenderTargets, WhileDetachedNothingReachesDirectX) {
     };
     for (const auto& way : ways) {
         SCOPED_TRACE(way.how);
-        if (way.attach) ASSERT_EQ(way.attach(), way.result);
+        if (way.attach) {
+            ASSERT_EQ(way.attach(), way.result);
+        }
         for (const auto& row : rows) {
             SCOPED_TRACE(row.what);
             dx->log.Clear();

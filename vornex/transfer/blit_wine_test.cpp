@@ -179,7 +179,9 @@ TEST_F(Blits, MipBlitsCopyBetweenLevelsOfTwoRealChains) {
         EXPECT_EQ(Pixel(to[c.at], 0, 0), c.expected);
         EXPECT_EQ(Pixel(to[c.at], c.width - 1, c.width - 1), c.expected);
         for (size_t i = 0; i < to.size(); ++i)
-            if (i != c.at) EXPECT_EQ(Pixel(to[i], 0, 0), kBlack) << "level " << i;
+            if (i != c.at) {
+                EXPECT_EQ(Pixel(to[i], 0, 0), kBlack) << "level " << i;
+            }
         size_t k = 0;
         for (auto* s : from) EXPECT_EQ(RefCount(s), refs[k++]);
         for (auto* s : to) EXPECT_EQ(RefCount(s), refs[k++]);

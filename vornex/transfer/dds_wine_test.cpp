@@ -129,9 +129,10 @@ TEST_F(LoadDDSOnWine, FilesOfRealWritersLoadByteForByte) {
         EXPECT_EQ(hostsim::Word(*texture->frames.record(0), hostsim::FrameOffset::kSecondSurface), 0u);
         ExpectLoaded(file, c.fourCC, c.width, c.height, c.levels, c.faces);
         // A cube map's top surface as DirectDraw returns it: the +X face.
-        if (c.faces)
+        if (c.faces) {
             EXPECT_EQ(hostsim::DescriptionOf(texture->frames.surface(0)).ddsCaps.dwCaps2 & DDSCAPS2_CUBEMAP_ALLFACES,
                       DWORD{DDSCAPS2_CUBEMAP_POSITIVEX});
+        }
     }
     EXPECT_EQ(hostsim::RefCount(old), 1u) << "the first replaced surface lost the record's reference";
 }
@@ -141,7 +142,10 @@ TEST_F(LoadDDSOnWine, DamagedFilesAreRefusedWholeOrLoadedWhole) {
     int index = 0;
     for (const dds_files::Case& c : dds_files::DamagedFiles(VX_DDS_FIXTURES)) {
         SCOPED_TRACE(c.what);
-        std::string path = hostsim::Library::BesideProgram("dds_damaged_" + std::to_string(index++) + ".dds");
+        // Named after this process: the same test runs on the 16-bit display
+        // at the same time, from the same folder.
+        std::string path = hostsim::Library::BesideProgram("dds_damaged_" + std::to_string(GetCurrentProcessId()) +
+                                                           "_" + std::to_string(index++) + ".dds");
         ASSERT_TRUE(dds_files::Write(path, c.file));
         IDirectDrawSurface7* before = texture->frames.surface(0);
         int32_t result = LoadDDS(texture->handle(), path.c_str());
