@@ -33,7 +33,9 @@ protected:
     void TearDown() override {
         vornex.reset();
         library.reset();
-        if (host) EXPECT_EQ(host->Release(), std::vector<std::string>{});
+        if (host) {
+            EXPECT_EQ(host->Release(), std::vector<std::string>{});
+        }
     }
 
     // Frees the DLL as a host does when it is done with it; `unloaded` says
