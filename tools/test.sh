@@ -53,8 +53,12 @@ fuzz_display=$root/build/fuzz/wine-display.env
 GS_DISPLAY_FILE=$fuzz_display bash tools/fuzz-launcher.sh 5 || fuzz_failed=$((fuzz_failed + 1))
 tools/wine-display stop "$fuzz_display"
 [ "$fuzz_failed" -eq 0 ] || status=1
+echo "fuzzers: $((2 - fuzz_failed)) clean, $fuzz_failed with findings or failing to build"
+# Each fuzzer counts as one test in the closing line; CTest must have run some.
+[ $((passed + failed)) -gt 0 ] || status=1
+passed=$((passed + 2 - fuzz_failed))
+failed=$((failed + fuzz_failed))
 
 echo
-echo "$passed passed, $failed failed; fuzzers: $((2 - fuzz_failed)) clean, $fuzz_failed with findings or failing"
-[ $((passed + failed)) -gt 0 ] || status=1
+echo "$passed passed, $failed failed"
 exit $status
