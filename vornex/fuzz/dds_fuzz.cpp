@@ -67,16 +67,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } else if (result == 0) {
         if (old->refs() != 1) Finding("the replaced surface's reference did not go");
         SurfaceDouble& top = SurfaceDouble::Of(texture.Surface(0));
-        // The chains the double built: the top's, or each face of a cube map
-        // in the file's order (the double builds the faces the header names).
+        // The chains the file fills: the top's, or each face the header
+        // names, in the file's order. A cube map is made with all six faces,
+        // +X the top; the faces the header does not name are not the file's.
         std::vector<SurfaceDouble*> chains = {&top};
         if (top.desc.ddsCaps.dwCaps2 & dx::DDSCAPS2_CUBEMAP) {
+            dx::DWORD named = 0;  // the header's dwCaps2: 4 + 108 bytes in
+            if (size >= 116) std::memcpy(&named, data + 112, sizeof named);
             chains.clear();
             for (dx::DWORD face = dx::DDSCAPS2_CUBEMAP_POSITIVEX; face <= dx::DDSCAPS2_CUBEMAP_NEGATIVEZ; face <<= 1) {
-                if (top.desc.ddsCaps.dwCaps2 & face) {
+                if (!(named & face)) continue;
+                if (face == dx::DDSCAPS2_CUBEMAP_POSITIVEX) {
                     chains.push_back(&top);
                 } else if (SurfaceDouble* other = top.FindAttached({0, dx::DDSCAPS2_CUBEMAP | face, 0, 0})) {
                     chains.push_back(other);
+                } else {
+                    Finding("a face the header names was not made");
                 }
             }
         }
