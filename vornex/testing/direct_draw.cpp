@@ -14,8 +14,12 @@ constexpr HRESULT CLASS_E_NOAGGREGATION = static_cast<HRESULT>(0x80040110u);
 constexpr HRESULT DDERR_INVALIDPIXELFORMAT = static_cast<HRESULT>(0x88760091u);
 constexpr HRESULT DDERR_INVALIDCAPS = static_cast<HRESULT>(0x88760064u);
 constexpr HRESULT DDERR_NOTEXTUREHW = static_cast<HRESULT>(0x8876014Au);
-// More levels than any chain the double is asked for in earnest.
-constexpr DWORD kMostLevels = 64;
+// More levels than any chain the double is asked for in earnest. DirectDraw
+// makes a count beyond the full chain as extra 1x1 levels, and a DDS file
+// that holds them is loaded so (the fuzzer's inputs of up to 64 KiB hold
+// 8192 DXT1 levels at most); a count past this comes from wrapped size
+// arithmetic, not from a file.
+constexpr DWORD kMostLevels = 65536;
 
 DirectDrawDouble& DD(IDirectDraw7* self) { return DirectDrawDouble::Of(self); }
 
@@ -211,7 +215,7 @@ HRESULT BuildSurface(DirectDrawDouble& dd, const DDSURFACEDESC2& requested, Surf
         if (requested.dwFlags & DDSD_MIPMAPCOUNT) {
             if (requested.dwMipMapCount == 0) return DDERR_INVALIDPARAMS;
             if (requested.dwMipMapCount > kMostLevels) {
-                DoubleFailure("CreateSurface of more than 64 mip levels: no caller means that many");
+                DoubleFailure("CreateSurface of more than 65536 mip levels: no caller means that many");
                 return DDERR_INVALIDPARAMS;
             }
             levels = static_cast<int>(requested.dwMipMapCount);

@@ -473,7 +473,7 @@ TEST_F(Dx7DoubleTest, APartialCubeMapOrAChainOfThousandsOfLevelsFailsTheTest) {
     desc.dwFlags |= DDSD_MIPMAPCOUNT;
     desc.dwMipMapCount = 0x10000003;
     EXPECT_NONFATAL_FAILURE(hr = dx.directDraw->iface()->CreateSurface(&desc, &out, nullptr),
-                            "more than 64 mip levels");
+                            "more than 65536 mip levels");
     EXPECT_EQ(hr, DDERR_INVALIDPARAMS);
     EXPECT_EQ(out, nullptr);
 }
