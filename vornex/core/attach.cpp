@@ -214,12 +214,10 @@ VX_EXPORT int32_t SetSystemProperties(dx::IDirect3D7* direct3D, dx::IDirect3DDev
     // render target: RestoreRenderTarget and the render-texture request would
     // follow a null pointer. One handed out by a call that fails carries the
     // reference the call added, which nobody else would give back.
-    dx::IDirectDrawSurface7* target = nullptr;
-    hr = device->GetRenderTarget(&target);
-    if (hr < 0 || !target) {
-        if (target) target->Release();
+    dx::IDirectDrawSurface7* target = vx::HeldRenderTarget(device, hr);
+    if (!target) {
         vx::AbandonAttachment(before);
-        return vx::NothingHandedOut(hr);
+        return hr;
     }
     state.savedRenderTarget = target;
     state.attached = 1;

@@ -893,13 +893,6 @@ struct SecondOwn {
     }
 };
 
-// A GetRenderTarget that fails, yet hands out the render target with the
-// reference it added, as a faulty driver or layer may.
-HRESULT VX_STDCALL RenderTargetDespiteFailure(IDirect3DDevice7* device, IDirectDrawSurface7** out) {
-    DeviceDouble::OwnTable().GetRenderTarget(device, out);
-    return DDERR_GENERIC;
-}
-
 // Whichever step fails, the library is left exactly as the call found it,
 // leftovers of earlier calls included: nothing stored, no reference kept, the
 // tables and the chains remembered from earlier detachments (two, in their
@@ -948,7 +941,7 @@ TEST_F(Attachment, AFailedAttachmentLeavesTheLibraryAsItFoundIt) {
         {"GetRenderTarget fails and hands out the render target all the same",
          [&] {
              return std::make_shared<vx::testing::SlotReplaced<decltype(IDirect3DDevice7Vtbl::GetRenderTarget)>>(
-                 dx->device->table().GetRenderTarget, &RenderTargetDespiteFailure);
+                 dx->device->table().GetRenderTarget, &vx::testing::RenderTargetDespiteFailure);
          },
          DDERR_GENERIC},
         {"a page that cannot be made writable",

@@ -18,6 +18,19 @@ constexpr dx::HRESULT kNoDevice = dx::DDERR_INVALIDOBJECT;
 // or a layer in front of DirectX can answer so), DDERR_INVALIDOBJECT.
 inline dx::HRESULT NothingHandedOut(dx::HRESULT hr) { return hr < 0 ? hr : dx::DDERR_INVALIDOBJECT; }
 
+// The device's render target with the reference GetRenderTarget added, or
+// null with the reason in `hr` (NothingHandedOut). A target handed out by a
+// call that reports failure carries a reference all the same, which nobody
+// else would give back: it is released here.
+inline dx::IDirectDrawSurface7* HeldRenderTarget(dx::IDirect3DDevice7* device, dx::HRESULT& hr) {
+    dx::IDirectDrawSurface7* target = nullptr;
+    hr = device->GetRenderTarget(&target);
+    if (hr >= 0 && target) return target;
+    if (target) target->Release();
+    hr = NothingHandedOut(hr);
+    return nullptr;
+}
+
 // Floats travel to and from DirectX as their 32-bit patterns, unchanged.
 // An argument's bits are read from where the caller put them, as an integer:
 // a copy the compiler sees as a float may go through the x87 registers, and

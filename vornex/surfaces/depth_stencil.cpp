@@ -1,5 +1,7 @@
 #include "surfaces/depth_stencil.h"
 
+#include "core/commands.h"
+
 #include "core/host.h"
 #include "core/library_state.h"
 #include "surfaces/target_steps.h"
@@ -139,8 +141,9 @@ VX_EXPORT int32_t AddCubemapZBuffers(uint32_t texture) {
 VX_EXPORT int32_t CreateStencilBuffer() {
     IDirect3DDevice7* device = state.device;
     if (!device || !state.direct3D || !state.directDraw) return E_FAIL;
-    IDirectDrawSurface7* target = nullptr;
-    if (device->GetRenderTarget(&target) < 0 || !target) return E_FAIL;
+    HRESULT got;
+    IDirectDrawSurface7* target = vx::HeldRenderTarget(device, got);
+    if (!target) return E_FAIL;
     HRESULT hr = StencilBufferFor(target);
     target->Release();
     return hr;

@@ -12,6 +12,7 @@
 
 #include "core/attach.h"
 #include "core/library_state.h"
+#include "testing/empty_handout.h"
 #include "testing/target_fixture.h"
 
 namespace {
@@ -247,6 +248,17 @@ TEST_F(DepthBuffers, CreateStencilBufferReturnsTheLastSetRenderTarget) {
     EXPECT_EQ(CreateStencilBuffer(), DDERR_OUTOFVIDEOMEMORY);
     EXPECT_EQ(dx->renderTarget->attached.size(), 2u) << "the buffer stays attached";
     MadeSurface(0)->ExpectRefs(1);
+}
+
+// A GetRenderTarget that fails yet hands out the target: nothing is made, and
+// the reference that call added goes back.
+TEST_F(DepthBuffers, CreateStencilBufferGivesBackAFailingGetRenderTargetsSurface) {
+    const uint32_t refs = dx->renderTarget->refs();
+    vx::testing::SlotReplaced<decltype(IDirect3DDevice7Vtbl::GetRenderTarget)> failing(
+        dx->device->table().GetRenderTarget, &vx::testing::RenderTargetDespiteFailure);
+    EXPECT_EQ(CreateStencilBuffer(), E_FAIL);
+    EXPECT_EQ(SurfacesMade(), 0u);
+    EXPECT_EQ(dx->renderTarget->refs(), refs);
 }
 
 TEST_F(DepthBuffers, TheFormatChoiceTakesTheFirstExactMatchInTheEnumeratedOrder) {

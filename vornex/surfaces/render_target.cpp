@@ -180,8 +180,9 @@ VX_EXPORT int32_t CreateRenderTarget(uint32_t texture, uint32_t* record) {
     if (record[vx::rtrecord::kTexture] != 0) return kRecordInUse;
     IDirect3DDevice7* device = state.device;
     if (!device || !state.directDraw) return kNoRenderTarget;
-    IDirectDrawSurface7* current = nullptr;
-    if (device->GetRenderTarget(&current) < 0 || !current) return kNoRenderTarget;
+    HRESULT got;
+    IDirectDrawSurface7* current = vx::HeldRenderTarget(device, got);
+    if (!current) return kNoRenderTarget;
     int32_t result = CreateRenderTargetWith(texture, record, frameRecord, current);
     current->Release();
     return result;
@@ -270,8 +271,9 @@ VX_EXPORT int32_t SetCubemapRenderTarget(uint32_t texture, uint32_t face) {
 VX_EXPORT IDirectDrawSurface7* GetRenderTarget() {
     IDirect3DDevice7* device = state.device;
     if (!device) return nullptr;
-    IDirectDrawSurface7* target = nullptr;
-    if (device->GetRenderTarget(&target) < 0 || !target) return nullptr;
+    HRESULT got;
+    IDirectDrawSurface7* target = vx::HeldRenderTarget(device, got);
+    if (!target) return nullptr;
     // The device keeps its own reference; the caller gets none.
     target->Release();
     return target;

@@ -665,6 +665,19 @@ TEST_F(RenderTargets, GetRenderTargetGivesTheDevicesTargetWithoutAReference) {
     EXPECT_EQ(GetRenderTarget(), nullptr);
 }
 
+// A GetRenderTarget that fails yet hands out the target: the export fails as
+// for any failure, and the reference that call added goes back.
+TEST_F(RenderTargets, AFailingGetRenderTargetsSurfaceIsGivenBack) {
+    const uint32_t refs = dx->renderTarget->refs();
+    vx::testing::SlotReplaced<decltype(IDirect3DDevice7Vtbl::GetRenderTarget)> failing(
+        dx->device->table().GetRenderTarget, &vx::testing::RenderTargetDespiteFailure);
+    EXPECT_EQ(GetRenderTarget(), nullptr);
+    EXPECT_EQ(dx->renderTarget->refs(), refs);
+    EXPECT_EQ(Create(), 3);
+    EXPECT_EQ(dx->renderTarget->refs(), refs);
+    ExpectUnchanged();
+}
+
 TEST_F(RenderTargets, SupportsRenderTextureCreatesAndReleasesAProbe) {
     EXPECT_EQ(SupportsRenderTexture(), 1);
     ASSERT_EQ(Made(), 1u);

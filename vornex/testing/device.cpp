@@ -1,6 +1,7 @@
 #include "testing/device.h"
 
 #include "testing/dx7_double.h"
+#include "testing/empty_handout.h"
 #include "testing/formats.h"
 
 namespace vx::testing {
@@ -318,6 +319,11 @@ std::vector<DDPIXELFORMAT> WineTextureFormats() {
             V8U8(),
             L6V5U5(),
             X8L8V8U8()};
+}
+
+HRESULT VX_STDCALL RenderTargetDespiteFailure(IDirect3DDevice7* device, IDirectDrawSurface7** out) {
+    DeviceDouble::OwnTable().GetRenderTarget(device, out);
+    return DDERR_GENERIC;
 }
 
 }  // namespace vx::testing

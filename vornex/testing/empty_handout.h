@@ -25,6 +25,12 @@ inline dx::HRESULT VX_STDCALL NoSurfaceButSuccess(dx::IDirectDraw7*, dx::DDSURFA
     return dx::DD_OK;
 }
 
+// A GetRenderTarget that reports failure yet hands out the render target with
+// the reference it added, as a faulty driver or layer may: a caller that only
+// looks at the result keeps that reference for ever. It calls the double's own
+// method, so it is for doubles only.
+dx::HRESULT VX_STDCALL RenderTargetDespiteFailure(dx::IDirect3DDevice7* device, dx::IDirectDrawSurface7** out);
+
 // `replacement` in a method-table slot while the object lives, then what the
 // slot held before.
 template <class Method>

@@ -35,9 +35,9 @@ constexpr int32_t kBitBlitFailed = 5;
 HRESULT BltFastOntoRenderTarget(DWORD x, DWORD y, IDirectDrawSurface7* source, RECT* sourceRect, DWORD flags) {
     IDirect3DDevice7* device = state.device;
     if (!device) return vx::kNoDevice;
-    IDirectDrawSurface7* target = nullptr;
-    HRESULT got = device->GetRenderTarget(&target);
-    if (!target) return vx::NothingHandedOut(got);
+    HRESULT got;
+    IDirectDrawSurface7* target = vx::HeldRenderTarget(device, got);
+    if (!target) return got;
     HRESULT hr = target->BltFast(x, y, source, sourceRect, flags);
     target->Release();
     return hr;

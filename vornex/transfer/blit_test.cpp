@@ -274,6 +274,16 @@ TEST_F(Blits, BackbufferBlitFastCopiesOntoTheCurrentRenderTargetAndGivesItBack) 
     dx->renderTarget->Fail("BltFast", DDERR_SURFACEBUSY);
     EXPECT_EQ(BackbufferBlitFast(source.handle(), 0, 0, 4, 4, 0, 0, 0, 1, 0), DDERR_SURFACEBUSY);
     EXPECT_EQ(dx->renderTarget->refs(), refs);
+
+    // A GetRenderTarget that fails yet hands out the target: its failure is
+    // the result, nothing is blitted, and its reference goes back.
+    vx::testing::SlotReplaced<decltype(IDirect3DDevice7Vtbl::GetRenderTarget)> failing(
+        dx->device->table().GetRenderTarget, &vx::testing::RenderTargetDespiteFailure);
+    dx->log.Clear();
+    EXPECT_EQ(BackbufferBlitFast(source.handle(), 0, 0, 4, 4, 0, 0, 0, 1, 0), DDERR_GENERIC);
+    EXPECT_EQ(DrawImage2(source.handle(), 0, 0, 1), DDERR_GENERIC);
+    EXPECT_TRUE(dx->log.ArgsOf("BltFast", dx->renderTarget->iface()).empty());
+    EXPECT_EQ(dx->renderTarget->refs(), refs);
 }
 
 TEST_F(Blits, DrawImage2BlitsTheWholeFrameToTheTopLeftWithTheSourceKey) {
