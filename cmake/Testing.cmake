@@ -88,7 +88,7 @@ endfunction()
 
 # gs_wine_session_test(<test> <session>): a test that runs Windows programs
 # under Wine on a virtual display and in a Wine prefix of its own
-# (build/wineprefix-<session>), started by a fixture before it and stopped
+# (<build>/wineprefix-<session>), started by a fixture before it and stopped
 # after it. Programs that share the screen with nothing else (the launcher's
 # windows, which would cover each other and take the keyboard focus from each
 # other) run so beside the other tests instead of one at a time.
